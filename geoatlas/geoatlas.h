@@ -1,0 +1,2 @@
+// The geoatlas unit's public interface.
+#pragma once

@@ -1,0 +1,2 @@
+// The geobasics unit's public interface.
+#pragma once

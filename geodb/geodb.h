@@ -1,0 +1,2 @@
+// The geodb unit's public interface.
+#pragma once

@@ -1,0 +1,2 @@
+// The geomap unit's public interface.
+#pragma once

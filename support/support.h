@@ -1,0 +1,4 @@
+// The support libraries' public interface.
+#pragma once
+
+#include "support/vrkerror.h"
