@@ -1,2 +1,7 @@
 // The geobasics unit's public interface.
 #pragma once
+
+#include "geobasics/datums.h"
+#include "geobasics/ellipsoids.h"
+#include "geobasics/geoerror.h"
+#include "geobasics/projections.h"

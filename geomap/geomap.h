@@ -1,2 +1,9 @@
 // The geomap unit's public interface.
 #pragma once
+
+#include "geomap/calibration.h"
+#include "geomap/calibration_records.h"
+#include "geomap/geomapcontrol.h"
+#include "geomap/geomapcontrol_types.h"
+#include "geomap/geomaperror.h"
+#include "geomap/landmark_records.h"

@@ -23,6 +23,15 @@ class EInvalidGraphic : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An image whose header declares more pixels than the reader was told to accept;
+// Width and Height are the declared size.
+class EGraphicTooLarge : public EInvalidGraphic {
+ public:
+  EGraphicTooLarge(const std::string& msg, int Width, int Height)
+      : EInvalidGraphic(msg), Width(Width), Height(Height) {}
+  int Width, Height;
+};
+
 class EOutOfMemory : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -81,6 +81,28 @@ bool TTextFile::ReadChar(char& C) {
   return true;
 }
 
+int64_t TTextFile::ReadBlock(void* Buffer, int64_t Count) {
+  RequireOpen(true);
+  if (Count <= 0) return 0;
+  const std::size_t n = std::fread(Buffer, 1, static_cast<std::size_t>(Count), FFile);
+  if (n < static_cast<std::size_t>(Count) && std::ferror(FFile))
+    throw InOutErrorFromErrno("Cannot read file", FFileName, errno);
+  return static_cast<int64_t>(n);
+}
+
+int64_t TTextFile::GetPosition() {
+  if (!FFile) throw EInOutError("File not open");
+  const off_t pos = ::ftello(FFile);
+  if (pos < 0) throw InOutErrorFromErrno("Cannot seek in file", FFileName, errno);
+  return pos;
+}
+
+void TTextFile::SetPosition(int64_t Pos) {
+  if (!FFile) throw EInOutError("File not open");
+  if (Pos < 0 || ::fseeko(FFile, static_cast<off_t>(Pos), SEEK_SET) != 0)
+    throw InOutErrorFromErrno("Cannot seek in file", FFileName, Pos < 0 ? EINVAL : errno);
+}
+
 void TTextFile::ReadLn(std::string& Line) {
   RequireOpen(true);
   Line.clear();

@@ -40,6 +40,11 @@ class TTextFile {
   bool ReadChar(char& C);
   // Returns the next byte without consuming it; -1 at the end of the file.
   int PeekChar();
+  // Reads up to Count bytes and returns how many were read (0 at the end).
+  int64_t ReadBlock(void* Buffer, int64_t Count);
+  // Byte offset of the next byte to be read or written, and moving it.
+  int64_t GetPosition();
+  void SetPosition(int64_t Pos);
 
   // Writing.
   void Write(const std::string& S);

@@ -1,4 +1,7 @@
 // The support libraries' public interface.
 #pragma once
 
+#include "support/basepack.h"
+#include "support/drawframe.h"
+#include "support/mathpack.h"
 #include "support/vrkerror.h"

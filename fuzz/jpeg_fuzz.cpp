@@ -1,0 +1,25 @@
+// Feeds arbitrary bytes to the JPEG reader and decodes what it accepts: it may refuse
+// them, never crash, leak or end the process.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "platform/graphics.h"
+#include "platform/jpeg.h"
+#include "platform/streams.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  vrk::TMemoryStream stream;
+  stream.WriteBuffer(Data, static_cast<int64_t>(Size));
+  stream.SetPosition(0);
+  vrk::TJPEGImage jpeg;
+  // Keeps each run small; larger pictures take the same paths.
+  jpeg.SetMaxPixelCount(int64_t{1} << 22);
+  try {
+    jpeg.LoadFromStream(stream);
+    vrk::TBitmap bitmap;
+    bitmap.Assign(&jpeg);
+  } catch (const vrk::EInvalidGraphic&) {
+  }
+  return 0;
+}

@@ -1,0 +1,294 @@
+// The map control: a window control that shows one raster map image with its
+// calibration, landmarks, viewport and mouse state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geobasics/ellipsoids.h"
+#include "geomap/calibration.h"
+#include "geomap/calibration_records.h"
+#include "geomap/geomapcontrol_types.h"
+#include "geomap/geomaperror.h"
+#include "geomap/landmark_records.h"
+#include "platform/classes.h"
+#include "platform/controls.h"
+#include "platform/graphics.h"
+#include "platform/types.h"
+#include "support/basepack.h"
+
+namespace vrk {
+
+class TGeoMap : public TCustomControl {
+ public:
+  // Largest map image accepted, in pixels (width x height).
+  static constexpr int64_t MaxMapPixels = 3000000;
+  // Landmark storage grows and shrinks in blocks of this many records.
+  static constexpr int32_t LandMarkBlock = 1000;
+  static constexpr int32_t MaxMouseTracePoints = 5000;
+  static constexpr int32_t ZoomStackSize = 16;
+  static constexpr int32_t NumLandMarkClasses = 256;
+  // Largest cache limit: at 2/3 the scaled map holds at most 4/9 of the map's pixels.
+  static constexpr double MaxCacheMagLimit = 2.0 / 3.0;
+
+  // A 500 x 400 control without a map. Raises EVrkGeoMapError "insufficient memory"
+  // when the landmark storage cannot be had.
+  explicit TGeoMap(TComponent* AOwner);
+  ~TGeoMap() override;
+
+  // From another TGeoMap: copies map, view, calibration, landmarks and gesture state,
+  // without repainting; the mouse trace, the event handlers and the control's
+  // position, size and parent stay. Any other source raises EConvertError.
+  void Assign(const TPersistent* Source) override;
+  void AssignTo(TPersistent* Dest) const override;
+
+  // Forgets the map and its calibration and shows the empty message; the landmarks,
+  // the bitmap of the map image, the view and the zoom history stay.
+  void Clear();
+
+  // Builds the picture of the control off screen and copies it to the window; does
+  // nothing while SuppressPaint is set.
+  void Paint() override;
+  // Builds the picture of the control in the off-screen bitmap only.
+  void ConstructInternalMapImg();
+
+  // ---- published properties
+
+  bool GetAllowPan() const { return FMouseMode == maPan; }
+  void SetAllowPan(bool Value);
+  bool GetAntiAlias() const { return FAntiAliasing; }
+  void SetAntiAlias(bool Value);
+  TCalibModel GetCalibModel() const { return FCalibration.GetCalibModel(); }
+  void SetCalibModel(TCalibModel Value);
+  double GetCacheMagLimit() const { return FCacheLimit; }
+  void SetCacheMagLimit(double Value);
+  TColor GetColorBackGnd() const { return FBackgroundColor; }
+  void SetColorBakGnd(TColor Value);
+  TColor GetColorGraticule() const { return FGraticuleColor; }
+  void SetColorGratLine(TColor Value);
+  TColor GetColorCalibPoints() const { return FCalibPointColor; }
+  void SetColorGratPoints(TColor Value);
+  TColor GetColorFrame() const { return FFrameColor; }
+  void SetColorFrame(TColor Value);
+  bool GetConfinePanToMapImage() const { return FConfinePan; }
+  void SetConfinePan(bool Value);
+  const std::string& GetEmptyMsg() const { return FEmptyMessage; }
+  void SetEmptyMsg(const std::string& Value);
+  TFrameStyle GetFrameStyle() const { return FFrameKind; }
+  void SetFrameStyle(TFrameStyle Value);
+  double GetGratLineDist() const { return FGraticuleSpacing; }
+  void SetGratLineDist(double Value);
+  int32_t GetUTMGridDist() const { return FUTMGridSpacing; }
+  void SetUTMGridDist(int32_t Value);
+  int32_t GetUTMZone() const { return FCalibration.GetUTMZone(); }
+  void SetUTMZone(int32_t Value) { FCalibration.SetUTMZone(Value); }
+  THemisphere GetUTMHemisphere() const { return FCalibration.GetUTMHemisphere(); }
+  void SetUTMHemisphere(THemisphere Value) { FCalibration.SetUTMHemisphere(Value); }
+  TMouseActMode GetMouseAction() const { return FMouseMode; }
+  void SetMouseAction(TMouseActMode Value) { FMouseMode = Value; }
+  TColor GetMouseTraceColor() const { return FTraceColor; }
+  void SetMouseTraceColor(TColor Value) { FTraceColor = Value; }
+  bool GetMouseTraceInvert() const { return FTraceInvert; }
+  void SetMouseTraceInvert(bool Value) { FTraceInvert = Value; }
+  TShowGrat GetShowGraticule() const { return FGraticuleMode; }
+  void SetShowGrat(TShowGrat Value);
+
+  // ---- public properties
+
+  double GetMagnification() const { return FMagnification; }
+  void SetMagnification(double Value);
+  TPoint GetTopLeft() const { return FTopLeft; }
+  void SetTopLeft(const TPoint& P);
+  const std::string& GetMapImgName() const { return FMapImgName; }
+  std::string GetMapCaption() const { return FCalibration.GetMapCaption(); }
+  void SetMapCaption(const std::string& Value) { FCalibration.SetMapCaption(Value); }
+  bool GetSuppressPaint() const { return FSuppressPaint; }
+  void SetSuppressPaint(bool Value);
+  int32_t GetRandSampleLimit() const { return FRandSampleLimit; }
+  void SetRandSampleLimit(int32_t Value);
+  double GetLastMClickLatitude() const;
+  double GetLastMClickLongitude() const;
+  // Slot of the zoom history: 0 the view pushed last, -1 the one before, down to
+  // -15; an empty entry for any other index.
+  TZoomStackEntry GetZoomStackEntry(int32_t Index) const;
+  // Point Index (1-based) of the mouse trace with X the longitude and Y the latitude;
+  // when the map cannot convert it, its map-image pixel with Flags -1. Any other
+  // Index gives zeros with Flags -1.
+  TMTracePoint GetMTracePoint(int32_t Index) const;
+
+  // Read access for hosts: the calibration record and the size of the map image
+  // (0 x 0 without a map).
+  const TCalibData& GetCalibData() const { return FCalibration.GetCalibData(); }
+  int32_t GetMapWidth() const { return FMapWidth; }
+  int32_t GetMapHeight() const { return FMapHeight; }
+  int32_t GetNumLandMarks() const { return FNumLandMarks; }
+
+  // Inner state, read-only: the map image at full resolution, the off-screen picture,
+  // the scaled-map cache with its magnification (0 = invalid), the landmark storage
+  // capacity and the number of recorded trace points.
+  const TBitmap& GetMapImage() const { return FMapImage; }
+  const TBitmap& GetInternalMapImg() const { return FInternalMapImg; }
+  const TBitmap& GetScaledMap() const { return FScaledMap; }
+  double GetCacheMag() const { return FCacheMag; }
+  int32_t GetLandMarkCapacity() const { return static_cast<int32_t>(FLandMarks.size()); }
+  int32_t GetMTraceCount() const { return FMTraceCount; }
+
+  // ---- map image
+
+  // Loads the map image from a JPEG (".jpg", ".jpeg") or BMP (".bmp") file; letter
+  // case of the extension is ignored, other extensions read nothing. A missing file
+  // empties the map without error. An image of more than MaxMapPixels pixels is
+  // refused from its header, before decoding, with EVrkGeoMapError; the previous
+  // picture, name, size and view then stay. Damaged files raise the platform's error.
+  void SetMapImgName(const std::string& Value);
+  // Takes a copy of Bitmap as the map image, named "$unknown$"; the pixel limit as above.
+  void SetMapBitMap(const TBitmap& Bitmap);
+  // Renames the map image file to NewName reduced to short-file-name characters,
+  // keeping its directory and extension. False, changing nothing, when there is no
+  // map file, the reduced name is empty, another file of that name exists, or the
+  // rename fails.
+  bool RenameMapImg(const std::string& NewName);
+
+  // ---- viewport
+
+  // Keeps TopLeft inside the map so that the map fills the window where it can; no repaint.
+  void PanMapToFillWindow();
+  void ZoomStateOnStack();
+  void ClearZoomHistory();
+
+  // ---- calibration (each change of reference data or model refits and repaints)
+
+  bool AddCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
+  bool AddCalibPoint(double Lat, double Long, int32_t X, int32_t Y);
+  bool AddCalibPoint(double Northing, double Easting, int32_t Zone, THemisphere Hemisphere, int32_t X, int32_t Y);
+  bool RemoveCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
+  bool RemoveCalibPoint(int32_t X, int32_t Y);
+  bool RestoreLastDeletedCalPoint();
+  void ClearCalibData();
+  void RecalcCalibration();
+  void CalcExtentsAndResolution() { FCalibration.CalcExtentsAndResolution(); }
+  bool IsPositionWithinMap(double Lat, double Long) const { return FCalibration.IsPositionWithinMap(Lat, Long); }
+
+  bool RecalcGratMat() { return FCalibration.RecalcGratMat(); }
+  void CalcEquiRectCalibration() { FCalibration.CalcEquiRectCalibration(); }
+  void CalcBiquadraticCalibration() { FCalibration.CalcBiquadraticCalibration(); }
+  void CalcMillerCylCalibration() { FCalibration.CalcMillerCylCalibration(); }
+  void CalcConicCalibration() { FCalibration.CalcConicCalibration(); }
+  void CalibQuality(double& QualX, double& QualY) const { FCalibration.CalibQuality(QualX, QualY); }
+
+  double CalcLatitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLatitude(X, Y, Valid); }
+  double CalcLatitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLatitude(P, Valid); }
+  double CalcLongitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLongitude(X, Y, Valid); }
+  double CalcLongitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLongitude(P, Valid); }
+  bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const {
+    return FCalibration.CalcPixelCoords(Lat, Long, X, Y);
+  }
+  bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const {
+    return FCalibration.CalcPixelCoordsUTM(Northing, Easting, X, Y);
+  }
+  int32_t CalcUTMyFromNorthingX(double Northing, int32_t X) const {
+    return FCalibration.CalcUTMyFromNorthingX(Northing, X);
+  }
+  int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const {
+    return FCalibration.CalcUTMxFromEastingY(Easting, Y);
+  }
+
+  // ---- events raised on behalf of hosts and derived classes
+
+  void DoZoomPanEvent();
+  void DoSelectRectEvent(int32_t Kind, double A, double B, double C, double D);
+
+  // ---- events (fired only when assigned)
+
+  TProgressEvent OnDataLoading;
+  TRenderEvent OnDataRendered;
+  TRenderEvent OnBeforeRenderData;
+  TDrawLandMarkEvent OnDrawLandmark;
+  TMapImgRequestEvent OnMapImageRequest;
+  TLandMarkActionEvent OnLandMarkAction;
+  TZoomPanEvent OnZoomPan;
+  TOnRubberBandActionEvent OnBeginRubberBand;
+  TOnRubberBandActionEvent OnContinueRubberBand;
+  TOnRubberBandActionEvent OnEndRubberBand;
+  TSelectRectEvent OnSelectRect;
+
+ protected:
+  [[noreturn]] void RaiseError(const std::string& Text) const;
+  [[noreturn]] void RaiseMapTooLarge(int64_t Width, int64_t Height) const;
+  // Reads a BMP file into the map image, reporting progress to OnDataLoading.
+  void LoadMapBitmapFile(const std::string& FileName);
+  // Gives the landmark storage Capacity records, keeping those in use.
+  void SetLandMarkCapacity(int32_t Capacity);
+  // The map image changed: the calibration learns its size.
+  void MapImageChanged();
+  // Takes on the size of a newly accepted picture and shows it from its top-left corner.
+  void TakeOnMapImage();
+
+  TBitmap FInternalMapImg;
+  TBitmap FScaledMap;
+  double FCacheMag = 0.0;
+  bool FCacheAntiAlias = true;
+  double FCacheLimit = MaxCacheMagLimit;
+
+  int32_t FNumLandMarks = 0;
+  std::vector<TLandMark> FLandMarks;  // its size is the capacity
+  TLandMark FLandMarkTemplate = DefaultLandMarkTemplate();
+
+  TColor FBackgroundColor = 0xC0C0C0;
+  TFrameStyle FFrameKind = frsFlat;
+  TColor FFrameColor = 0x000000;
+  TColor FGraticuleColor = 0xFF0000;
+  TColor FCalibPointColor = 0x0000FF;
+  TColor FFrameDkShadow = 0x000000;
+  TColor FFrameShadow = 0x808080;
+  TColor FFrameHilite = 0xFFFFFF;
+  std::string FEmptyMessage = "GeoMap: empty";
+  bool FPanDragging = false;
+  std::array<bool, NumLandMarkClasses> FClassVisible{};
+  int32_t FRandSampleLimit = 20000;
+  std::string FMapImgName;
+  int32_t FMapWidth = 0;
+  int32_t FMapHeight = 0;
+  double FMagnification = 1.0;
+  bool FZoomBoxActive = false;
+  uint8_t FMouseBoxState = 0;
+  int32_t FMouseBoxStartX = 0;
+  int32_t FMouseBoxEndX = 0;
+  int32_t FMouseBoxStartY = 0;
+  int32_t FMouseBoxEndY = 0;
+  std::vector<TMTracePoint> FMouseTrace;
+  int32_t FMTraceCount = 0;
+  TColor FTraceColor = 0xFFFFFF;
+  bool FTraceInvert = true;
+  TPoint FBoxCurrent;
+  TPoint FBoxAnchor;
+  TShowGrat FGraticuleMode = sgNone;
+  TPoint FTopLeft;
+  bool FSuppressPaint = false;
+  bool FConfinePan = true;
+  TMouseActMode FMouseMode = maPan;
+  bool FRubberLineActive = false;
+  bool FSelectRectActive = false;
+  TPoint FRubberLineStart;
+  TPoint FRubberLineEnd;
+  bool FAntiAliasing = true;
+  double FGraticuleSpacing = 0.0;
+  int32_t FUTMGridSpacing = 0;
+  // Calibration record, model, remembered deleted points and fitted state.
+  TMapCalibration FCalibration;
+  int32_t FHighLM = 0;
+  TColor FHighLMColorFg = 0xFF0000;
+  TColor FHighLMColorBg = 0x00FFFF;
+  bool FHighLMTransparent = false;
+  TPoint FPanStartTopLeft;
+  Array1<TZoomStackEntry, ZoomStackSize> FZoomStack{};
+  int32_t FZoomStackPtr = 1;
+  std::string FCalDatName;
+  TPoint FPanStartPos;
+  TPoint FLastMouseDownPos;
+  TBitmap FMapImage;
+};
+
+}  // namespace vrk

@@ -1,0 +1,111 @@
+// TGeoMap: the map image, loaded from a file or taken from a bitmap, and renaming
+// its file.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "geomap/geomapcontrol.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/jpeg.h"
+#include "support/basepack.h"
+
+namespace vrk {
+
+namespace {
+
+std::string LowerCase(std::string S) {
+  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return S;
+}
+
+}  // namespace
+
+void TGeoMap::RaiseMapTooLarge(int64_t Width, int64_t Height) const {
+  RaiseError("Cannot use map image, maximum of " + std::to_string(MaxMapPixels) +
+             " pixels exceeded (size of map is " + std::to_string(Width) + " x " + std::to_string(Height) + ")");
+}
+
+void TGeoMap::MapImageChanged() { FCalibration.SetMapSize(FMapImage.GetWidth(), FMapImage.GetHeight()); }
+
+void TGeoMap::TakeOnMapImage() {
+  FMapWidth = FMapImage.GetWidth();
+  FMapHeight = FMapImage.GetHeight();
+  FInternalMapImg.SetSize(FMapWidth, FMapHeight);
+  FTopLeft = TPoint{0, 0};
+}
+
+void TGeoMap::LoadMapBitmapFile(const std::string& FileName) {
+  // The handler is lent to the map image only while it reads.
+  FMapImage.OnProgress = OnDataLoading;
+  try {
+    FMapImage.LoadFromFile(FileName);
+  } catch (...) {
+    FMapImage.OnProgress = nullptr;
+    throw;
+  }
+  FMapImage.OnProgress = nullptr;
+}
+
+void TGeoMap::SetMapImgName(const std::string& Value) {
+  const std::string requestedName = Value;
+  std::string fileName = Value;
+  if (OnMapImageRequest) OnMapImageRequest(this, fileName);
+  FCacheMag = 0.0;
+
+  if (!FileExists(fileName)) {
+    FMapImgName.clear();
+    FMapWidth = 0;
+    FMapHeight = 0;
+    Paint();
+    return;
+  }
+
+  // Both readers refuse an oversized image from its header, before any pixel buffer
+  // is allocated, and leave the previous picture in place.
+  const std::string ext = LowerCase(ExtractFileExt(fileName));
+  try {
+    if (ext == ".jpg" || ext == ".jpeg") {
+      TJPEGImage jpeg;
+      jpeg.SetMaxPixelCount(MaxMapPixels);
+      jpeg.OnProgress = OnDataLoading;
+      jpeg.LoadFromFile(fileName);
+      FMapImage.Assign(&jpeg);
+    } else if (ext == ".bmp") {
+      LoadMapBitmapFile(fileName);
+    }
+  } catch (const EGraphicTooLarge& e) {
+    RaiseMapTooLarge(e.Width, e.Height);
+  }
+  MapImageChanged();
+
+  FMapImgName = requestedName;
+  TakeOnMapImage();
+  Paint();
+}
+
+void TGeoMap::SetMapBitMap(const TBitmap& Bitmap) {
+  FCacheMag = 0.0;
+  const int64_t width = Bitmap.GetWidth();
+  const int64_t height = Bitmap.GetHeight();
+  if (width * height > MaxMapPixels) RaiseMapTooLarge(width, height);
+  if (&Bitmap != &FMapImage) FMapImage.Assign(&Bitmap);
+  MapImageChanged();
+  FMapImgName = "$unknown$";
+  TakeOnMapImage();
+  Paint();
+}
+
+bool TGeoMap::RenameMapImg(const std::string& NewName) {
+  const std::string baseName = StripExtension(StripPath(ReduceStringToFN83CompliantChars(NewName)));
+  if (FMapImgName.empty() || baseName.empty() || !FileExists(FMapImgName)) return false;
+  const std::string newFullName = ExtractFilePath(FMapImgName) + baseName + ExtractFileExt(FMapImgName);
+  if (newFullName == FMapImgName) return true;
+  // Renaming replaces an existing target; another map's file must not be lost that way.
+  if (FileExists(newFullName)) return false;
+  if (!RenameFile(FMapImgName, newFullName)) return false;
+  FMapImgName = newFullName;
+  return true;
+}
+
+}  // namespace vrk

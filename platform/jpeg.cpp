@@ -1,0 +1,397 @@
+// JPEG images through libjpeg-turbo. The library reports errors by calling back into
+// us; those callbacks jump back to the call site, which turns them into
+// EInvalidGraphic, so damaged data never ends the process. Each block between a
+// setjmp and the library calls it guards holds only trivially destructible locals.
+#include "platform/jpeg.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+// jpeglib.h first: it brings the configuration that jerror.h's list depends on.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/errors.h"
+#include "platform/streams.h"
+
+namespace vrk {
+namespace {
+
+// Nothing beyond this many pixels is decoded whatever the caller allows: a header of
+// a few bytes can declare up to 65500 x 65500 pixels.
+constexpr int64_t kSupportedMaxPixels = int64_t{1} << 28;
+// Progressive files with more scans than this are refused: each scan costs a full pass.
+constexpr int kMaxScans = 500;
+// Rows handed to the library per call.
+constexpr int kRowsPerCall = 16;
+
+[[noreturn]] void Invalid(const std::string& why) { throw EInvalidGraphic("JPEG image is not valid: " + why); }
+
+void CheckPixelLimit(int64_t width, int64_t height, int64_t limit) {
+  const int64_t pixels = width * height;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (limit > 0 && pixels > limit) {
+    throw EGraphicTooLarge("JPEG image of " + size + " pixels exceeds the maximum of " + std::to_string(limit) +
+                               " pixels",
+                           static_cast<int>(width), static_cast<int>(height));
+  }
+  if (pixels > kSupportedMaxPixels) {
+    throw EGraphicTooLarge("JPEG image of " + size + " pixels exceeds the supported maximum of " +
+                               std::to_string(kSupportedMaxPixels) + " pixels",
+                           static_cast<int>(width), static_cast<int>(height));
+  }
+}
+
+struct Session;
+
+// The error manager the library sees, with the way back to its session.
+struct ErrorBridge {
+  jpeg_error_mgr Mgr;
+  Session* Owner;
+};
+
+// Error and progress state shared with the library's callbacks.
+struct Session {
+  ErrorBridge Errors{};
+  jpeg_progress_mgr Progress{};
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX] = {};
+  // Reports a percentage; may throw, in which case the exception is kept here and
+  // rethrown once the library has been left.
+  std::function<void(uint8_t)> Report;
+  std::exception_ptr HandlerError;
+  int LastPercent = 0;
+};
+
+Session& SessionOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorBridge*>(cinfo->err)->Owner; }
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  Session& s = SessionOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, s.Message);
+  std::longjmp(s.Jump, 1);
+}
+
+// Warnings that mean the picture is damaged or incomplete end the work like errors;
+// the harmless ones (unknown markers, stray bytes between segments) are ignored.
+// Nothing is ever printed.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level != -1) return;
+  switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+      ErrorExit(cinfo);
+    default:
+      break;
+  }
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void ProgressMonitor(j_common_ptr cinfo) {
+  Session& s = SessionOf(cinfo);
+  if (cinfo->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    std::snprintf(s.Message, sizeof s.Message, "more than %d scans", kMaxScans);
+    std::longjmp(s.Jump, 1);
+  }
+  const jpeg_progress_mgr& p = s.Progress;
+  const long passes = std::max(1, p.total_passes);
+  const long inPass = p.pass_limit > 0 ? p.pass_counter * 100 / p.pass_limit : 0;
+  const int percent = static_cast<int>(std::clamp<long>((p.completed_passes * 100 + inPass) / passes, 0, 99));
+  if (percent <= s.LastPercent || !s.Report) return;
+  s.LastPercent = percent;
+  bool failed = false;
+  try {
+    s.Report(static_cast<uint8_t>(percent));
+  } catch (...) {
+    s.HandlerError = std::current_exception();
+    failed = true;
+  }
+  if (failed) std::longjmp(s.Jump, 1);
+}
+
+void InitSession(Session& s, j_common_ptr cinfo) {
+  cinfo->err = jpeg_std_error(&s.Errors.Mgr);
+  s.Errors.Owner = &s;
+  s.Errors.Mgr.error_exit = &ErrorExit;
+  s.Errors.Mgr.emit_message = &EmitMessage;
+  s.Errors.Mgr.output_message = &OutputMessage;
+  s.Progress.progress_monitor = &ProgressMonitor;
+}
+
+// After a jump: the handler's own exception if it threw, else the library's message.
+[[noreturn]] void RaiseFailure(const Session& s) {
+  if (s.HandlerError) std::rethrow_exception(s.HandlerError);
+  Invalid(s.Message);
+}
+
+// ---------------------------------------------------------------- decoding
+
+struct Decoder {
+  Session S;
+  jpeg_decompress_struct Info{};
+  bool Created = false;
+  ~Decoder() {
+    if (Created) jpeg_destroy_decompress(&Info);
+  }
+};
+
+// Reads the header of Data; false after a library error (message in the session).
+bool ReadHeader(Decoder& d, const std::vector<uint8_t>& data) {
+  if (setjmp(d.S.Jump) != 0) return false;
+  InitSession(d.S, reinterpret_cast<j_common_ptr>(&d.Info));
+  jpeg_create_decompress(&d.Info);
+  d.Created = true;
+  d.Info.progress = &d.S.Progress;
+  jpeg_mem_src(&d.Info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&d.Info, TRUE);
+  return true;
+}
+
+bool IsCmyk(const jpeg_decompress_struct& info) {
+  return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// Decodes into the given rows (blue, green, red). CMYK pictures pass through Scratch,
+// one row at a time, and are converted with Adobe's inverted storage in mind.
+bool DecodeRows(Decoder& d, JSAMPROW* rows, JSAMPLE* scratch) {
+  if (setjmp(d.S.Jump) != 0) return false;
+  jpeg_decompress_struct& info = d.Info;
+  const bool cmyk = IsCmyk(info);
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  const bool inverted = info.saw_Adobe_marker;
+  while (info.output_scanline < info.output_height) {
+    const JDIMENSION y = info.output_scanline;
+    if (cmyk) {
+      if (jpeg_read_scanlines(&info, &scratch, 1) != 1) ERREXIT(&info, JERR_INPUT_EMPTY);
+      JSAMPLE* out = rows[y];
+      const JSAMPLE* in = scratch;
+      for (JDIMENSION x = 0; x < info.output_width; ++x, in += 4, out += 3) {
+        unsigned c = in[0], m = in[1], yl = in[2], k = in[3];
+        if (!inverted) c = 255 - c, m = 255 - m, yl = 255 - yl, k = 255 - k;
+        out[0] = static_cast<JSAMPLE>((yl * k + 127) / 255);
+        out[1] = static_cast<JSAMPLE>((m * k + 127) / 255);
+        out[2] = static_cast<JSAMPLE>((c * k + 127) / 255);
+      }
+    } else {
+      const JDIMENSION want = std::min<JDIMENSION>(kRowsPerCall, info.output_height - y);
+      if (jpeg_read_scanlines(&info, rows + y, want) == 0) ERREXIT(&info, JERR_INPUT_EMPTY);
+    }
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+// ---------------------------------------------------------------- encoding
+
+// Collects the compressed bytes in a vector that grows as needed.
+struct VectorDestination {
+  jpeg_destination_mgr Pub;
+  std::vector<uint8_t>* Out;
+};
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  bool failed = false;
+  try {
+    d->Out->resize(1 << 16);
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  d->Pub.next_output_byte = d->Out->data();
+  d->Pub.free_in_buffer = d->Out->size();
+}
+
+boolean EmptyDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  const std::size_t used = d->Out->size();
+  bool failed = false;
+  try {
+    d->Out->resize(used * 2);
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+  d->Pub.next_output_byte = d->Out->data() + used;
+  d->Pub.free_in_buffer = d->Out->size() - used;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  d->Out->resize(d->Out->size() - d->Pub.free_in_buffer);
+}
+
+struct Encoder {
+  Session S;
+  jpeg_compress_struct Info{};
+  VectorDestination Dest{};
+  bool Created = false;
+  ~Encoder() {
+    if (Created) jpeg_destroy_compress(&Info);
+  }
+};
+
+// Compresses the bitmap's rows; rows of formats the library cannot take directly
+// are widened to blue, green, red in Scratch first.
+bool Encode(Encoder& e, const TBitmap& bitmap, int quality, std::vector<uint8_t>& out, JSAMPLE* scratch) {
+  if (setjmp(e.S.Jump) != 0) return false;
+  jpeg_compress_struct& info = e.Info;
+  InitSession(e.S, reinterpret_cast<j_common_ptr>(&info));
+  jpeg_create_compress(&info);
+  e.Created = true;
+  info.progress = &e.S.Progress;
+  e.Dest.Pub.init_destination = &InitDestination;
+  e.Dest.Pub.empty_output_buffer = &EmptyDestination;
+  e.Dest.Pub.term_destination = &TermDestination;
+  e.Dest.Out = &out;
+  info.dest = &e.Dest.Pub;
+  info.image_width = static_cast<JDIMENSION>(bitmap.GetWidth());
+  info.image_height = static_cast<JDIMENSION>(bitmap.GetHeight());
+  const TPixelFormat format = bitmap.GetPixelFormat();
+  info.input_components = format == pf32bit ? 4 : 3;
+  info.in_color_space = format == pf32bit ? JCS_EXT_BGRX : JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    const auto y = static_cast<int32_t>(info.next_scanline);
+    // The library only reads the rows it is given.
+    JSAMPROW row = const_cast<JSAMPLE*>(bitmap.GetScanLine(y));
+    if (format == pf4bit || format == pf15bit) {
+      JSAMPLE* out = scratch;
+      for (int32_t x = 0; x < bitmap.GetWidth(); ++x, out += 3) {
+        TColor c;
+        if (format == pf4bit) {
+          c = StandardPalette16[row[x] & 15];
+        } else {
+          const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+          const auto widen = [](unsigned f) { return static_cast<uint8_t>((f << 3) | (f >> 2)); };
+          c = RGBColor(widen((v >> 10) & 31), widen((v >> 5) & 31), widen(v & 31));
+        }
+        out[0] = GetBValue(c), out[1] = GetGValue(c), out[2] = GetRValue(c);
+      }
+      row = scratch;
+    }
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  return true;
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::LoadFromStream(TStream& Stream) {
+  const int64_t size = Stream.GetSize() - Stream.GetPosition();
+  if (size <= 0) Invalid("no data");
+  std::vector<uint8_t> data;
+  try {
+    data.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory reading a JPEG image of " + std::to_string(size) + " bytes");
+  }
+  try {
+    Stream.ReadBuffer(data.data(), size);
+  } catch (const EStreamError&) {
+    Invalid("the data is truncated");
+  }
+  Decoder d;
+  if (!ReadHeader(d, data)) RaiseFailure(d.S);
+  const int32_t width = static_cast<int32_t>(d.Info.image_width), height = static_cast<int32_t>(d.Info.image_height);
+  CheckPixelLimit(width, height, GetMaxPixelCount());
+  FData.swap(data);
+  FWidth = width;
+  FHeight = height;
+}
+
+void TJPEGImage::SaveToStream(TStream& Stream) const {
+  if (FData.empty()) throw EInvalidGraphic("Cannot save an empty JPEG image");
+  Stream.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+}
+
+void TJPEGImage::Assign(const TPersistent* Source) {
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(Source)) {
+    if (jpeg == this) return;
+    FData = jpeg->FData;
+    FWidth = jpeg->FWidth;
+    FHeight = jpeg->FHeight;
+    FQuality = jpeg->FQuality;
+    return;
+  }
+  const auto* bitmap = dynamic_cast<const TBitmap*>(Source);
+  if (bitmap == nullptr) {
+    TGraphic::Assign(Source);
+    return;
+  }
+  if (bitmap->GetEmpty()) {
+    FData.clear();
+    FWidth = FHeight = 0;
+    return;
+  }
+  std::vector<uint8_t> out;
+  std::vector<JSAMPLE> scratch(static_cast<std::size_t>(bitmap->GetWidth()) * 3);
+  Progress(psStarting, 0);
+  {
+    Encoder e;
+    e.S.Report = [this](uint8_t percent) { Progress(psRunning, percent); };
+    if (!Encode(e, *bitmap, FQuality, out, scratch.data())) RaiseFailure(e.S);
+  }
+  FData.swap(out);
+  FWidth = bitmap->GetWidth();
+  FHeight = bitmap->GetHeight();
+  Progress(psEnding, 100);
+}
+
+void TJPEGImage::AssignTo(TPersistent* Dest) const {
+  auto* bitmap = dynamic_cast<TBitmap*>(Dest);
+  if (bitmap == nullptr) {
+    TGraphic::AssignTo(Dest);
+    return;
+  }
+  // Progress is reported to this image's handler; reporting does not change the image.
+  auto* self = const_cast<TJPEGImage*>(this);
+  TBitmap image;
+  image.SetPixelFormat(pf24bit);
+  if (!FData.empty()) {
+    Decoder d;
+    if (!ReadHeader(d, FData)) RaiseFailure(d.S);
+    const int32_t width = static_cast<int32_t>(d.Info.image_width);
+    const int32_t height = static_cast<int32_t>(d.Info.image_height);
+    CheckPixelLimit(width, height, GetMaxPixelCount());
+    CheckPixelLimit(width, height, bitmap->GetMaxPixelCount());
+    self->Progress(psStarting, 0);
+    std::vector<JSAMPROW> rows;
+    std::vector<JSAMPLE> scratch;
+    try {
+      image.SetSize(width, height);
+      rows.resize(static_cast<std::size_t>(height));
+      for (int32_t y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = image.GetScanLine(y);
+      if (IsCmyk(d.Info)) scratch.resize(static_cast<std::size_t>(width) * 4);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory("Out of memory for a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels");
+    }
+    d.S.Report = [self](uint8_t percent) { self->Progress(psRunning, percent); };
+    if (!DecodeRows(d, rows.data(), scratch.data())) RaiseFailure(d.S);
+  }
+  bitmap->Assign(&image);
+  if (!FData.empty()) self->Progress(psEnding, 100);
+}
+
+}  // namespace vrk

@@ -1,0 +1,135 @@
+// Painting the map control: the empty state, the frame, the off-screen picture and
+// its copy on the window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "control_test_support.h"
+#include "geomap/geomap.h"
+
+namespace vrk {
+namespace {
+
+using test::TTestGeoMap;
+
+// Silver stored in 5 bits per channel and widened again: 0xC0 keeps 11000b, which
+// reads back as 11000110b = 0xC6.
+constexpr TColor Silver15 = 0xC6C6C6;
+
+TCanvas& Window(TGeoMap& map) { return *map.GetCanvas(); }
+
+bool Near(TColor a, TColor b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) < 0x40 && std::abs(GetGValue(a) - GetGValue(b)) < 0x40 &&
+         std::abs(GetBValue(a) - GetBValue(b)) < 0x40;
+}
+
+// Whether any pixel of the rectangle (inclusive bounds) is near Color.
+bool AnyPixelNear(TCanvas& c, int x0, int y0, int x1, int y1, TColor Color) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (Near(c.GetPixel(x, y), Color)) return true;
+  return false;
+}
+
+bool AllPixels(TCanvas& c, int x0, int y0, int x1, int y1, TColor Color) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (c.GetPixel(x, y) != Color) return false;
+  return true;
+}
+
+TEST(ControlPaint, EmptyControlShowsBackgroundMessageAndFrame) {
+  TTestGeoMap map(nullptr);
+  map.Paint();
+  TCanvas& w = Window(map);
+  EXPECT_EQ(w.GetBitmap()->GetWidth(), 500);
+  EXPECT_EQ(w.GetBitmap()->GetHeight(), 400);
+  // The flat frame is a one-pixel black line on the outermost pixels.
+  for (auto [x, y] : {std::pair{0, 0}, {499, 0}, {0, 399}, {499, 399}, {250, 0}, {0, 200}, {499, 200}, {250, 399}})
+    EXPECT_EQ(w.GetPixel(x, y), 0x000000u) << x << "," << y;
+  EXPECT_EQ(w.GetPixel(1, 1), Silver15);
+  EXPECT_EQ(w.GetPixel(250, 200), Silver15);
+  // The message starts at (10, 10): nothing above or left of it, black text after it.
+  EXPECT_TRUE(AllPixels(w, 1, 1, 498, 9, Silver15));
+  EXPECT_TRUE(AllPixels(w, 1, 1, 9, 60, Silver15));
+  EXPECT_TRUE(AnyPixelNear(w, 10, 10, 200, 40, 0x000000));
+  EXPECT_TRUE(AllPixels(w, 1, 60, 498, 398, Silver15));
+}
+
+TEST(ControlPaint, MessageColourAndFrameStyleFollowTheirProperties) {
+  TTestGeoMap map(nullptr);
+  map.SetColorFrame(0xFF0000);
+  TCanvas& w = Window(map);
+  EXPECT_TRUE(AnyPixelNear(w, 10, 10, 200, 40, 0xFF0000));
+  EXPECT_FALSE(AnyPixelNear(w, 10, 10, 200, 40, 0x000000));
+
+  map.SetFrameStyle(frsNone);
+  EXPECT_EQ(w.GetPixel(0, 0), Silver15);
+  EXPECT_EQ(w.GetPixel(499, 399), Silver15);
+
+  map.SetEmptyMsg("");
+  EXPECT_TRUE(AllPixels(w, 0, 0, 499, 399, Silver15));
+}
+
+TEST(ControlPaint, MapStateHasNoMessageButDesignModeAndClearShowIt) {
+  TTestGeoMap map(nullptr);
+  TBitmap bmp;
+  test::FillBitmap(bmp, 600, 500, 0xFFFFFF);
+  map.SetMapBitMap(bmp);
+  TCanvas& w = Window(map);
+  EXPECT_FALSE(AnyPixelNear(w, 10, 10, 200, 40, 0x000000));
+
+  map.SetDesigning(true);
+  map.Paint();
+  EXPECT_TRUE(AnyPixelNear(w, 10, 10, 200, 40, 0x000000));
+  map.SetDesigning(false);
+  map.Paint();
+  EXPECT_FALSE(AnyPixelNear(w, 10, 10, 200, 40, 0x000000));
+
+  map.Clear();
+  EXPECT_TRUE(AnyPixelNear(w, 10, 10, 200, 40, 0x000000));
+  EXPECT_EQ(map.GetMapImage().GetWidth(), 600);
+}
+
+TEST(ControlPaint, SuppressedPaintingDrawsNothingAnywhere) {
+  TTestGeoMap map(nullptr);
+  map.Paint();
+  map.SetSuppressPaint(true);
+  map.SetColorBakGnd(0x0000FF);
+  map.SetEmptyMsg("");
+  EXPECT_EQ(Window(map).GetPixel(250, 200), Silver15);
+  EXPECT_TRUE(AnyPixelNear(Window(map), 10, 10, 200, 40, 0x000000));
+  EXPECT_EQ(map.InternalCanvas().GetPixel(250, 200), Silver15);
+
+  map.SetSuppressPaint(false);
+  EXPECT_EQ(Window(map).GetPixel(250, 200), 0x0000FFu);
+  EXPECT_EQ(map.InternalCanvas().GetPixel(250, 200), 0x0000FFu);
+  EXPECT_FALSE(AnyPixelNear(Window(map), 10, 10, 200, 40, 0x000000));
+}
+
+TEST(ControlPaint, OffScreenPictureGrowsToTheControlAndNeverShrinks) {
+  TTestGeoMap map(nullptr);
+  TBitmap bmp;
+  test::FillBitmap(bmp, 600, 100, 0xFFFFFF);
+  map.SetSuppressPaint(true);
+  map.SetMapBitMap(bmp);
+  // Taking on a picture gives the off-screen picture the picture's size ...
+  EXPECT_EQ(map.GetInternalMapImg().GetWidth(), 600);
+  EXPECT_EQ(map.GetInternalMapImg().GetHeight(), 100);
+  // ... and painting grows it to at least the control's size.
+  map.SetSuppressPaint(false);
+  EXPECT_EQ(map.GetInternalMapImg().GetWidth(), 600);
+  EXPECT_EQ(map.GetInternalMapImg().GetHeight(), 400);
+  EXPECT_EQ(map.GetInternalMapImg().GetPixelFormat(), pf15bit);
+
+  map.SetBounds(0, 0, 200, 150);
+  map.Paint();
+  EXPECT_EQ(map.GetInternalMapImg().GetWidth(), 600);
+  EXPECT_EQ(map.GetInternalMapImg().GetHeight(), 400);
+  // The frame follows the control's size, not the picture's.
+  EXPECT_EQ(Window(map).GetPixel(199, 149), 0x000000u);
+  EXPECT_EQ(Window(map).GetPixel(198, 148), Silver15);
+}
+
+}  // namespace
+}  // namespace vrk
