@@ -4,7 +4,7 @@
 
 #include "geobasics/projections.h"
 #include "geomap/calibration.h"
-#include "geomap/calibration_convert.h"
+#include "geomap/internal/calibration_convert.h"
 
 namespace vrk {
 

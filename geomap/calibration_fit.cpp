@@ -1,13 +1,13 @@
 // The fits of the calibration models and the calibration quality.
-#include "geomap/calibration_fit.h"
+#include "geomap/internal/calibration_fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "geomap/calibration.h"
-#include "geomap/calibration_convert.h"
-#include "geomap/calibration_svd.h"
+#include "geomap/internal/calibration_convert.h"
+#include "geomap/internal/calibration_svd.h"
 
 namespace vrk {
 

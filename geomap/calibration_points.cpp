@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "geomap/calibration.h"
-#include "geomap/calibration_convert.h"
+#include "geomap/internal/calibration_convert.h"
 #include "support/mathpack.h"
 #include "support/vrkerror.h"
 

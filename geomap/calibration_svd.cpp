@@ -1,4 +1,4 @@
-#include "geomap/calibration_svd.h"
+#include "geomap/internal/calibration_svd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -336,8 +336,10 @@ bool TGeoMap::RemoveCalibPoint(int32_t X, int32_t Y) {
 }
 
 bool TGeoMap::RestoreLastDeletedCalPoint() {
+  // A remembered point repaints even when there is no room left to store it.
+  const bool remembered = FCalibration.HasRestorablePoint();
   const bool restored = FCalibration.RestoreLastDeletedCalPoint();
-  if (restored) Paint();
+  if (remembered) Paint();
   return restored;
 }
 

@@ -140,7 +140,9 @@ class FreeTypeFace final : public Face {
     FMetrics.Ascent = std::max(1, Scale(ascender, pixelSize, upem));
     FMetrics.Descent = std::max(0, Scale(descender, pixelSize, upem));
     FMetrics.UnderlineThickness = std::max(1, Scale(FFace->underline_thickness, pixelSize, upem));
-    FMetrics.UnderlineOffset = std::max(1, Scale(-FFace->underline_position, pixelSize, upem));
+    // The face gives the centre of the underline; the offset is to its top.
+    FMetrics.UnderlineOffset =
+        std::max(1, Scale(-FFace->underline_position - FFace->underline_thickness / 2, pixelSize, upem));
     if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
       FMetrics.StrikeThickness = std::max(1, Scale(os2->yStrikeoutSize, pixelSize, upem));
       FMetrics.StrikeOffset = -Scale(os2->yStrikeoutPosition, pixelSize, upem);
@@ -160,7 +162,10 @@ class FreeTypeFace final : public Face {
 
   int32_t Advance(char32_t C) override { return Info(C).Advance; }
 
-  void DropGlyphs() { FGlyphs.clear(); }
+  void DropGlyphs() {
+    FGlyphs.clear();
+    FHigh.clear();
+  }
 
   void DrawGlyph(char32_t C, int32_t X, int32_t Y, const Orientation& O, int32_t ClipWidth, int32_t ClipHeight,
                  CoverageSink& Sink) override {
@@ -170,6 +175,7 @@ class FreeTypeFace final : public Face {
       const int32_t gx = X + g.Left, gy = Y - g.Top;
       const int32_t x0 = std::max(0, gx), x1 = std::min(ClipWidth, gx + g.Width);
       const int32_t y0 = std::max(0, gy), y1 = std::min(ClipHeight, gy + g.Height);
+      if (x0 >= x1) return;
       for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* row = g.Coverage.data() + static_cast<std::size_t>(y - gy) * static_cast<std::size_t>(g.Width);
         Sink.Span(y, x0, x1 - x0, row + (x0 - gx));
@@ -186,7 +192,9 @@ class FreeTypeFace final : public Face {
     if (C < FLow.size()) {
       info = &FLow[C];
     } else {
-      info = &FHigh[C];
+      const auto [it, added] = FHigh.try_emplace(C);
+      if (added) FGlyphBytes += sizeof(CharInfo) + 32;
+      info = &it->second;
     }
     if (!info->Known) {
       info->Index = FT_Get_Char_Index(FFace, C);

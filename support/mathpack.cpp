@@ -323,7 +323,11 @@ std::string DegreeToStr(double Angle, TDegreeFormat Format, int32_t Precision) {
     degrees += 1.0;
     units -= perDegree;
   }
-  const auto fraction = [&](int64_t v) { return p > 0 ? "." + PaddedInt(v % scale, p) : std::string(); };
+  const auto fraction = [&](int64_t v) {
+    std::string f;
+    if (p > 0) f.append(1, '.').append(PaddedInt(v % scale, p));
+    return f;
+  };
 
   std::string s = FixedText(degrees, 0) + kDegreeSign;
   if (Format == dfDegMin) return s + PaddedInt(units / scale, 2) + fraction(units) + "'";

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "calibration_test_util.h"
-#include "geomap/calibration_svd.h"
+#include "geomap/internal/calibration_svd.h"
 #include "support/basepack.h"
 
 namespace vrk {

@@ -28,7 +28,7 @@ void Put32(Bytes& b, std::size_t at, uint32_t v) {
 }
 
 // A BMP file put together field by field.
-struct BmpSpec {
+struct BmpLayout {
   int32_t Width = 0, Height = 0;  // Height < 0: top-down
   uint16_t Bits = 24;
   uint32_t Compression = 0;
@@ -39,7 +39,7 @@ struct BmpSpec {
   Bytes Pixels;                      // stored rows exactly as given
 };
 
-Bytes MakeBmp(const BmpSpec& s) {
+Bytes MakeBmp(const BmpLayout& s) {
   const bool core = s.InfoSize == 12;
   const std::size_t entry = core ? 3 : 4;
   const std::size_t masksAfter = s.InfoSize == 40 ? s.Masks.size() * 4 : 0;
@@ -99,7 +99,7 @@ constexpr TColor A = 0x123456, B = 0xABCDEF, C = 0x0080FF, D = 0xFEDCBA;
 TEST(BmpRead, EveryStoredFormat) {
   const struct Case {
     const char* Name;
-    BmpSpec Spec;
+    BmpLayout Layout;
     TPixelFormat Format;
     std::vector<TColor> Expected;  // rows top-down
   } cases[] = {
@@ -157,10 +157,10 @@ TEST(BmpRead, EveryStoredFormat) {
   for (const Case& t : cases) {
     SCOPED_TRACE(t.Name);
     TBitmap bmp;
-    Load(bmp, MakeBmp(t.Spec));
+    Load(bmp, MakeBmp(t.Layout));
     EXPECT_EQ(bmp.GetPixelFormat(), t.Format);
-    ASSERT_EQ(bmp.GetWidth(), t.Spec.Width);
-    ASSERT_EQ(bmp.GetHeight(), std::abs(t.Spec.Height));
+    ASSERT_EQ(bmp.GetWidth(), t.Layout.Width);
+    ASSERT_EQ(bmp.GetHeight(), std::abs(t.Layout.Height));
     EXPECT_EQ(Pixels(bmp), t.Expected);
   }
 }
@@ -168,7 +168,7 @@ TEST(BmpRead, EveryStoredFormat) {
 // RLE: encoded runs, absolute runs with their padding, end of line, delta and end of
 // bitmap. Skipped pixels keep palette entry 0. Rows are stored bottom-up.
 TEST(BmpRead, RunLengthEncoded) {
-  BmpSpec rle8{5, 3, 8, 1, 40, {}, {A, B, C}, 3, {}};
+  BmpLayout rle8{5, 3, 8, 1, 40, {}, {A, B, C}, 3, {}};
   rle8.Pixels = {
       3, 1, 0, 3, 2, 0, 1, 0,  // bottom row: B B B, then absolute C A B (padded)
       0, 0,                    // end of line (the row had 6 pixels: the sixth is dropped)
@@ -179,7 +179,7 @@ TEST(BmpRead, RunLengthEncoded) {
   // Bottom row: B B B C A (the B after A falls off the edge); middle row untouched.
   const std::vector<TColor> rle8Expected = {A, C, C, A, A, A, A, A, A, A, B, B, B, C, A};
 
-  BmpSpec rle4{5, 2, 4, 2, 40, {}, {A, B, C, D}, 4, {}};
+  BmpLayout rle4{5, 2, 4, 2, 40, {}, {A, B, C, D}, 4, {}};
   rle4.Pixels = {
       5, 0x12,           // B C B C B
       0, 0,              // end of line
@@ -188,10 +188,10 @@ TEST(BmpRead, RunLengthEncoded) {
   };
   const std::vector<TColor> rle4Expected = {D, C, B, A, A, B, C, B, C, B};
 
-  for (const auto& [spec, expected] : {std::pair{rle8, rle8Expected}, std::pair{rle4, rle4Expected}}) {
-    SCOPED_TRACE(spec.Bits);
+  for (const auto& [layout, expected] : {std::pair{rle8, rle8Expected}, std::pair{rle4, rle4Expected}}) {
+    SCOPED_TRACE(layout.Bits);
     TBitmap bmp;
-    Load(bmp, MakeBmp(spec));
+    Load(bmp, MakeBmp(layout));
     EXPECT_EQ(Pixels(bmp), expected);
   }
 }
@@ -361,7 +361,7 @@ TEST(BmpRead, PixelLimit) {
 }
 
 TEST(BmpRead, ReportsProgress) {
-  BmpSpec spec{4, 50, 24, 0, 40, {}, {}, 0, Bytes(12 * 50, 0x20)};
+  BmpLayout layout{4, 50, 24, 0, 40, {}, {}, 0, Bytes(12 * 50, 0x20)};
   TBitmap bmp;
   std::vector<std::pair<TProgressStage, int>> seen;
   bmp.OnProgress = [&](TObject* sender, TProgressStage stage, uint8_t percent, bool, const TRect&,
@@ -369,7 +369,7 @@ TEST(BmpRead, ReportsProgress) {
     EXPECT_EQ(sender, &bmp);
     seen.emplace_back(stage, percent);
   };
-  Load(bmp, MakeBmp(spec));
+  Load(bmp, MakeBmp(layout));
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.front(), std::make_pair(psStarting, 0));
   EXPECT_EQ(seen.back(), std::make_pair(psEnding, 100));

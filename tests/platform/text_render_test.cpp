@@ -1,6 +1,7 @@
 // Text on the canvas: measuring, drawing on every pixel format, styles, rotation,
 // byte encodings, clipping and the built-in face.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -316,8 +317,8 @@ TEST(TextDraw, FarOutsideCostsNothing) {
 // Draws "H" with fontconfig pointed at an empty configuration and exits with 0 when
 // the built-in face drew it as designed: 6 x 10 pixel cells at the default size,
 // glyphs of 5 x 7 pixels one row below the top of the cell.
-[[noreturn]] void DrawWithoutFonts(const std::string& config) {
-  setenv("FONTCONFIG_FILE", config.c_str(), 1);
+[[noreturn]] void DrawWithoutFonts(const std::filesystem::path& dir) {
+  setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
   auto b = Blank(20, 12);
   TCanvas& c = *b->GetCanvas();
   c.GetBrush()->SetStyle(bsClear);
@@ -326,16 +327,17 @@ TEST(TextDraw, FarOutsideCostsNothing) {
   bool ok = c.TextWidth("Hi") == 12 && c.TextHeight("Hi") == 10 && InkOf(*b).Count == 17;
   for (int32_t y = 0; y < 10; ++y)
     for (int32_t x = 0; x < 5; ++x) ok = ok && (c.GetPixel(1 + x, 1 + y) == clBlack) == (expected[y][x] == '#');
+  // The test body runs again in this child process, with a directory of its own.
+  std::filesystem::remove_all(dir);
   std::exit(ok ? 0 : 1);
 }
 
 TEST(TextDrawDeathTest, BuiltinFaceWithoutFonts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto dir = std::filesystem::temp_directory_path() / "vrk_text_nofonts";
+  const auto dir = std::filesystem::temp_directory_path() / ("vrk_text_nofonts_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::string config = (dir / "fonts.conf").string();
-  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-  EXPECT_EXIT(DrawWithoutFonts(config), ::testing::ExitedWithCode(0), "");
+  std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  EXPECT_EXIT(DrawWithoutFonts(dir), ::testing::ExitedWithCode(0), "");
   std::filesystem::remove_all(dir);
 }
 
