@@ -13,6 +13,19 @@ using namespace gdbio;
 
 namespace {
 
+// Reads Count bytes of the data file in chunks, reporting the share done after each;
+// false when the file ends first (Copied tells how far it got).
+template <class Report>
+bool ReadBlockWithProgress(TRecordFile& F, uint8_t* To, int64_t Count, int64_t& Copied, Report&& Progress) {
+  while (Copied < Count) {
+    const int64_t got = F.BlockRead(To + Copied, std::min<int64_t>(kChunk, Count - Copied));
+    if (got == 0) return false;
+    Copied += got;
+    Progress(Nearest(100.0 * static_cast<double>(Copied) / static_cast<double>(Count)));
+  }
+  return true;
+}
+
 TItemArgs BlobArgs(const std::string& Name, TDateTime Date, int32_t UserInt1, float LatLow, float LatHigh,
                    float LongLow, float LongHigh, float UserFloat, uint8_t UserByte, int32_t UserInt2,
                    const TMetaInfo& MetaInfo, const void* Data, int64_t Size) {
@@ -198,18 +211,9 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, TMetaInfo& MetaInfo, void* Buffer, int3
       f.Close();
       RaiseError("RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.");
     }
-    auto* dst = static_cast<uint8_t*>(Buffer);
     int64_t copied = 0;
-    result = true;
-    while (copied < d.DataCount) {
-      const int64_t got = f.BlockRead(dst + copied, std::min<int64_t>(kChunk, d.DataCount - copied));
-      if (got == 0) {
-        result = false;
-        break;
-      }
-      copied += got;
-      ReportProgress(Nearest(100.0 * static_cast<double>(copied) / static_cast<double>(d.DataCount)));
-    }
+    result = ReadBlockWithProgress(f, static_cast<uint8_t*>(Buffer), d.DataCount, copied,
+                                   [this](int32_t p) { ReportProgress(p); });
   }
   f.Close();
   ReportProgress(100);
@@ -235,18 +239,9 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, TMetaInfo& MetaInfo, TMemoryStream& Str
       if (d.Kind == gitBLOB) {
         f.Seek(d.DataPos);
         f.Read(&MetaInfo, kMetaSize);
-        uint8_t* dst = Stream.GetMemory();
         int64_t copied = 0;
-        result = true;
-        while (copied < d.DataCount) {
-          const int64_t got = f.BlockRead(dst + copied, std::min<int64_t>(kChunk, d.DataCount - copied));
-          if (got == 0) {
-            result = false;
-            break;
-          }
-          copied += got;
-          ReportProgress(Nearest(100.0 * static_cast<double>(copied) / static_cast<double>(d.DataCount)));
-        }
+        result = ReadBlockWithProgress(f, Stream.GetMemory(), d.DataCount, copied,
+                                       [this](int32_t p) { ReportProgress(p); });
         Stream.SetPosition(copied);
       }
     }

@@ -77,6 +77,10 @@ bool StorePixel(double x, double y, int32_t& X, int32_t& Y) {
   return okx && oky;
 }
 
+double Biquadratic(const Array1<double, 6>& c, int32_t X, int32_t Y) {
+  return c[1] + c[2] * X + c[3] * Y + c[4] * PixelProduct(X, X) + c[5] * PixelProduct(X, Y) + c[6] * PixelProduct(Y, Y);
+}
+
 double Finite(double V, bool& Valid) {
   if (std::isfinite(V)) return V;
   Valid = false;
@@ -90,13 +94,9 @@ double TMapCalibration::CalcLatitude(int32_t X, int32_t Y, bool& Valid) const {
   switch (FCalibrationModel) {
     case cmParabolicIp:
       return InterpolateGrat(FGratMat, 1.0, X, Y, Valid);
-    case cmBiquadraticPn: {
-      const auto& c = FQuadToLat;
+    case cmBiquadraticPn:
       Valid = true;
-      return Finite(c[1] + c[2] * X + c[3] * Y + c[4] * PixelProduct(X, X) + c[5] * PixelProduct(X, Y) +
-                        c[6] * PixelProduct(Y, Y),
-                    Valid);
-    }
+      return Finite(Biquadratic(FQuadToLat, X, Y), Valid);
     case cmConicConformal: {
       const auto& p = FConicPar;
       const double dx = X - p[1], dy = Y - p[2];
@@ -128,13 +128,9 @@ double TMapCalibration::CalcLongitude(int32_t X, int32_t Y, bool& Valid) const {
   switch (FCalibrationModel) {
     case cmParabolicIp:
       return InterpolateGrat(FGratMat, 0.0, Y, X, Valid);
-    case cmBiquadraticPn: {
-      const auto& c = FQuadToLong;
+    case cmBiquadraticPn:
       Valid = true;
-      return Finite(c[1] + c[2] * X + c[3] * Y + c[4] * PixelProduct(X, X) + c[5] * PixelProduct(X, Y) +
-                        c[6] * PixelProduct(Y, Y),
-                    Valid);
-    }
+      return Finite(Biquadratic(FQuadToLong, X, Y), Valid);
     case cmConicConformal: {
       const auto& p = FConicPar;
       // On the apex row the angle is undefined: the fit never sees such points.
