@@ -50,15 +50,4 @@ void CreateIfMissing(const std::string& FileName) {
   f.Close();
 }
 
-void SyncDirectory(const std::string& FileName) {
-  const std::string path = ExtractFilePath(FileName);
-  const std::string dir = path.empty() ? std::string(1, '.') : path;
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw InOutErrorFromErrno("Cannot open folder", dir, errno);
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) throw InOutErrorFromErrno("Cannot flush folder", dir, err);
-}
-
 }  // namespace vrk::gdbio

@@ -286,6 +286,17 @@ bool RenameFile(const std::string& OldName, const std::string& NewName) {
   return ::rename(OldName.c_str(), NewName.c_str()) == 0;
 }
 
+void SyncDirectory(const std::string& FileName) {
+  const std::string path = ExtractFilePath(FileName);
+  const std::string dir = path.empty() ? std::string(1, '.') : path;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw InOutErrorFromErrno("Cannot open folder", dir, errno);
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) throw InOutErrorFromErrno("Cannot flush folder", dir, err);
+}
+
 // ---- dates
 
 static bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }

@@ -117,6 +117,9 @@ bool FileAge(const std::string& FileName, TDateTime& Age);
 bool DeleteFile(const std::string& FileName);
 // Renames a file, replacing an existing target atomically; false on failure.
 bool RenameFile(const std::string& OldName, const std::string& NewName);
+// Makes the folder entries of the folder holding FileName (creations, renames)
+// durable; raises EInOutError on failure.
+void SyncDirectory(const std::string& FileName);
 
 // Dates: days since 1899-12-30; the fraction is the time of day.
 TDateTime Now();

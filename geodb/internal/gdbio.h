@@ -128,8 +128,6 @@ void WriteAllRecords(const std::string& FileName, const std::vector<T>& v) {
 
 // Creates an empty file when none exists.
 void CreateIfMissing(const std::string& FileName);
-// Makes the directory entries of the folder holding FileName durable.
-void SyncDirectory(const std::string& FileName);
 
 // Called at each step of a garbage collection with the step's number; tests use
 // it to fail or stop the collection there. Unset in normal use.

@@ -195,3 +195,10 @@ TEST(Streams, MemoryStreamGrowsSeeksAndRoundTripsThroughAFile) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.GetMemory()), 9), "hello you");
   EXPECT_THROW(TFileStream(dir.File("none"), fmOpenRead), EInOutError);
 }
+
+TEST(FileInfo, SyncDirectoryFlushesTheFolderOfAFileAndReportsAMissingOne) {
+  test::TempDir dir;
+  WriteAll(dir.File("a"), "x");
+  EXPECT_NO_THROW(SyncDirectory(dir.File("a")));
+  EXPECT_THROW(SyncDirectory(dir.File("none/a")), EInOutError);
+}
