@@ -1,8 +1,6 @@
 #include "geodb/internal/gdbio.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
