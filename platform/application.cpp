@@ -9,7 +9,7 @@ TApplication::TApplication() : TComponent(nullptr) { SetName("Application"); }
 TApplication::~TApplication() = default;
 
 void TApplication::PostMessage(TMessageProc Proc, const void* Target) {
-  if (Proc) FQueue.push_back(Message{std::move(Proc), Target});
+  if (Proc) FQueue.push_back(Message{std::move(Proc), Target, FNextSerial++});
 }
 
 void TApplication::RemoveMessages(const void* Target) {
@@ -18,13 +18,13 @@ void TApplication::RemoveMessages(const void* Target) {
 }
 
 void TApplication::ProcessMessages() {
-  std::size_t pending = FQueue.size();
-  const bool dispatched = pending > 0;
-  // A handler may withdraw messages (RemoveMessages), so the count is rechecked.
-  while (pending > 0 && !FQueue.empty()) {
+  const uint64_t end = FNextSerial;
+  bool dispatched = false;
+  // Handlers may post (those wait for the next call) or withdraw messages.
+  while (!FQueue.empty() && FQueue.front().Serial < end) {
     Message m = std::move(FQueue.front());
     FQueue.pop_front();
-    --pending;
+    dispatched = true;
     m.Proc();
   }
   if (FBackend) FBackend->PumpEvents();

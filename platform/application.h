@@ -56,8 +56,10 @@ class TApplication : public TComponent {
   struct Message {
     TMessageProc Proc;
     const void* Target;
+    uint64_t Serial;  // order of posting; a call dispatches only what was posted before it
   };
   std::deque<Message> FQueue;
+  uint64_t FNextSerial = 0;
   std::unique_ptr<TPlatformBackend> FBackend;
   bool FTerminated = false;
 };

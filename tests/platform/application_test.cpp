@@ -55,3 +55,20 @@ TEST(Application, PumpsTheInstalledBackend) {
   app.Terminate();
   EXPECT_TRUE(app.GetTerminated());
 }
+
+TEST(Application, AHandlerThatWithdrawsAndPostsStillSeesEveryEarlierMessageOnce) {
+  TApplication app;
+  int target = 0;
+  std::string log;
+  app.PostMessage([&] {
+    log += "a";
+    app.RemoveMessages(&target);
+    app.PostMessage([&] { log += "late"; });
+  });
+  app.PostMessage([&] { log += "t"; }, &target);
+  app.PostMessage([&] { log += "c"; });
+  app.ProcessMessages();
+  EXPECT_EQ(log, "ac");
+  app.ProcessMessages();
+  EXPECT_EQ(log, "aclate");
+}
