@@ -390,12 +390,7 @@ void TBitmap::LoadFromStream(TStream& Stream) {
     Invalid("the file is truncated");
   }
 
-  // The complete picture replaces the old one; the canvas stays attached to this bitmap.
-  std::swap(FWidth, image.FWidth);
-  std::swap(FHeight, image.FHeight);
-  std::swap(FStride, image.FStride);
-  std::swap(FPixelFormat, image.FPixelFormat);
-  FPixels.swap(image.FPixels);
+  TakePicture(image);
   Progress(psEnding, 100);
 }
 

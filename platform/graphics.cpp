@@ -198,6 +198,14 @@ const uint8_t* TBitmap::GetScanLine(int32_t Row) const {
   return FPixels.data() + static_cast<std::size_t>(Row) * static_cast<std::size_t>(FStride);
 }
 
+void TBitmap::TakePicture(TBitmap& Decoded) {
+  std::swap(FWidth, Decoded.FWidth);
+  std::swap(FHeight, Decoded.FHeight);
+  std::swap(FStride, Decoded.FStride);
+  std::swap(FPixelFormat, Decoded.FPixelFormat);
+  FPixels.swap(Decoded.FPixels);
+}
+
 TCanvas* TBitmap::GetCanvas() {
   if (!FCanvas) FCanvas = std::make_unique<TCanvas>(this);
   return FCanvas.get();

@@ -135,6 +135,11 @@ class TBitmap : public TGraphic {
   void SaveToStream(TStream& Stream) const override;
 
  private:
+  friend class TJPEGImage;
+  // Takes over the size, format and pixels of a decoded picture; the canvas stays
+  // attached to this bitmap.
+  void TakePicture(TBitmap& Decoded);
+
   int32_t FWidth = 0, FHeight = 0, FStride = 0;
   TPixelFormat FPixelFormat = pf24bit;
   std::vector<uint8_t> FPixels;

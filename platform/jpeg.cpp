@@ -390,7 +390,7 @@ void TJPEGImage::AssignTo(TPersistent* Dest) const {
     d.S.Report = [self](uint8_t percent) { self->Progress(psRunning, percent); };
     if (!DecodeRows(d, rows.data(), scratch.data())) RaiseFailure(d.S);
   }
-  bitmap->Assign(&image);
+  bitmap->TakePicture(image);
   if (!FData.empty()) self->Progress(psEnding, 100);
 }
 
