@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/bitmap_test_support.h"
 
 using namespace vrk;
 
 namespace {
+
+using test::Pixels;
 
 using Picture = std::vector<std::string>;
 
@@ -27,13 +30,6 @@ Picture Snap(TBitmap& B) {
     p.push_back(row);
   }
   return p;
-}
-
-std::vector<TColor> Pixels(TBitmap& B) {
-  std::vector<TColor> v;
-  for (int y = 0; y < B.GetHeight(); ++y)
-    for (int x = 0; x < B.GetWidth(); ++x) v.push_back(B.GetCanvas()->GetPixel(x, y));
-  return v;
 }
 
 class GraphicsCanvas : public ::testing::Test {

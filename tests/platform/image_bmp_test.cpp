@@ -12,9 +12,14 @@
 #include "platform/errors.h"
 #include "platform/graphics.h"
 #include "platform/streams.h"
+#include "platform/bitmap_test_support.h"
 
 namespace vrk {
 namespace {
+
+using test::Fixture;
+using test::Pixels;
+using test::ReadNetpbm;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -84,13 +89,6 @@ Bytes Save(const TBitmap& bmp) {
   TMemoryStream m;
   bmp.SaveToStream(m);
   return Bytes(m.GetMemory(), m.GetMemory() + m.GetSize());
-}
-
-std::vector<TColor> Pixels(TBitmap& b) {
-  std::vector<TColor> out;
-  for (int32_t y = 0; y < b.GetHeight(); ++y)
-    for (int32_t x = 0; x < b.GetWidth(); ++x) out.push_back(b.GetCanvas()->GetPixel(x, y));
-  return out;
 }
 
 constexpr TColor A = 0x123456, B = 0xABCDEF, C = 0x0080FF, D = 0xFEDCBA;
@@ -196,25 +194,6 @@ TEST(BmpRead, RunLengthEncoded) {
   }
 }
 
-std::string Fixture(const std::string& name) { return std::string(VRK_TEST_DATA_DIR) + "/platform/" + name; }
-
-// The colours of a binary PPM file (P6, maxval 255).
-std::vector<TColor> ReadPpm(const std::string& file, int32_t& w, int32_t& h) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> w >> h >> maxval;
-  in.get();
-  std::vector<TColor> out;
-  for (int32_t i = 0; i < w * h; ++i) {
-    uint8_t rgb[3];
-    in.read(reinterpret_cast<char*>(rgb), 3);
-    out.push_back(RGBColor(rgb[0], rgb[1], rgb[2]));
-  }
-  EXPECT_TRUE(in) << file;
-  return out;
-}
-
 // Files written by djpeg (libjpeg-turbo's tool) and the PPM it wrote for the same
 // picture: see tests/data/platform/make_fixtures.sh.
 TEST(BmpRead, FilesOfASecondTool) {
@@ -227,7 +206,7 @@ TEST(BmpRead, FilesOfASecondTool) {
   for (const auto& t : cases) {
     SCOPED_TRACE(t.Bmp);
     int32_t w = 0, h = 0;
-    const auto expected = ReadPpm(Fixture(t.Ppm), w, h);
+    const auto expected = ReadNetpbm(Fixture(t.Ppm), w, h);
     TBitmap bmp;
     bmp.LoadFromFile(Fixture(t.Bmp));
     ASSERT_EQ(bmp.GetWidth(), w);

@@ -19,13 +19,16 @@
 #include "platform/graphics.h"
 #include "platform/jpeg.h"
 #include "platform/streams.h"
+#include "platform/bitmap_test_support.h"
 
 namespace vrk {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Fixture;
+using test::Pixels;
+using test::ReadNetpbm;
 
-std::string Fixture(const std::string& name) { return std::string(VRK_TEST_DATA_DIR) + "/platform/" + name; }
+using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFile(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -37,35 +40,6 @@ void LoadJpeg(TJPEGImage& jpeg, const Bytes& data) {
   m.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
   m.SetPosition(0);
   jpeg.LoadFromStream(m);
-}
-
-std::vector<TColor> Pixels(TBitmap& b) {
-  std::vector<TColor> out;
-  for (int32_t y = 0; y < b.GetHeight(); ++y)
-    for (int32_t x = 0; x < b.GetWidth(); ++x) out.push_back(b.GetCanvas()->GetPixel(x, y));
-  return out;
-}
-
-// The colours of a binary PPM (P6) or PGM (P5) file, maxval 255.
-std::vector<TColor> ReadNetpbm(const std::string& file, int32_t& w, int32_t& h) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> w >> h >> maxval;
-  in.get();
-  std::vector<TColor> out;
-  for (int32_t i = 0; i < w * h; ++i) {
-    uint8_t v[3];
-    if (magic == "P5") {
-      in.read(reinterpret_cast<char*>(v), 1);
-      v[1] = v[2] = v[0];
-    } else {
-      in.read(reinterpret_cast<char*>(v), 3);
-    }
-    out.push_back(RGBColor(v[0], v[1], v[2]));
-  }
-  EXPECT_TRUE(in) << file;
-  return out;
 }
 
 // Baseline, progressive and greyscale files decode to exactly what djpeg writes for

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/bitmap_test_support.h"
 
 namespace vrk {
 namespace {
+
+using test::Pixels;
 
 std::unique_ptr<TBitmap> Blank(int32_t w, int32_t h, TPixelFormat format = pf24bit, TColor fill = clWhite) {
   auto b = std::make_unique<TBitmap>();
@@ -26,13 +29,6 @@ std::unique_ptr<TBitmap> Blank(int32_t w, int32_t h, TPixelFormat format = pf24b
   c.GetBrush()->SetStyle(bsSolid);
   c.FillRect(Rect(0, 0, w, h));
   return b;
-}
-
-std::vector<TColor> Pixels(TBitmap& b) {
-  std::vector<TColor> out;
-  for (int32_t y = 0; y < b.GetHeight(); ++y)
-    for (int32_t x = 0; x < b.GetWidth(); ++x) out.push_back(b.GetCanvas()->GetPixel(x, y));
-  return out;
 }
 
 struct Ink {
