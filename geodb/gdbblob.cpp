@@ -21,7 +21,7 @@ bool ReadBlockWithProgress(TRecordFile& F, uint8_t* To, int64_t Count, int64_t& 
     const int64_t got = F.BlockRead(To + Copied, std::min<int64_t>(kChunk, Count - Copied));
     if (got == 0) return false;
     Copied += got;
-    Progress(Nearest(100.0 * static_cast<double>(Copied) / static_cast<double>(Count)));
+    Progress(RoundToPixel(100.0 * static_cast<double>(Copied) / static_cast<double>(Count)));
   }
   return true;
 }
@@ -68,7 +68,7 @@ bool TGeoDB::RetrievePolygon(int32_t Entry, TgdbPolygon& Outline) {
       if (OnPercentDone) {
         const int32_t step = d.DataCount / 100 + 1;
         for (int32_t j = step; j <= d.DataCount; j += step)
-          ReportProgress(Nearest(static_cast<double>(j) * 100.0 / static_cast<double>(d.DataCount)));
+          ReportProgress(RoundToPixel(static_cast<double>(j) * 100.0 / static_cast<double>(d.DataCount)));
       }
       Outline = std::move(pts);
       result = true;
@@ -188,7 +188,7 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, const std::string& FileName, TMetaInfo&
     }
     out.Write(buf.data(), got);
     remaining -= got;
-    ReportProgress(Nearest(100.0 * static_cast<double>(d.DataCount - remaining) / static_cast<double>(d.DataCount)));
+    ReportProgress(RoundToPixel(100.0 * static_cast<double>(d.DataCount - remaining) / static_cast<double>(d.DataCount)));
   }
   out.Close();
   ReportProgress(100);

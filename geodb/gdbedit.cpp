@@ -144,7 +144,7 @@ void TGeoDB::WriteBlock(TgdbData& Rec, const TItemArgs& A, TRecordFile* Source) 
       const int64_t count = std::min(perChunk, n - first);
       f.Write(pts.data() + first, count * kPointSize);
       if (OnPercentDone)
-        for (int64_t j = first; j < first + count; ++j) ReportProgress(Nearest(static_cast<double>(j) * 100.0 / static_cast<double>(n)));
+        for (int64_t j = first; j < first + count; ++j) ReportProgress(RoundToPixel(static_cast<double>(j) * 100.0 / static_cast<double>(n)));
     }
   } else if (Source) {
     const int64_t size = Source->FileSizeBytes();
@@ -160,7 +160,7 @@ void TGeoDB::WriteBlock(TgdbData& Rec, const TItemArgs& A, TRecordFile* Source) 
       if (got == 0) throw EInOutError("Read beyond end of file '" + A.SourceFile + "'");
       f.Write(buf.data(), got);
       copied += got;
-      ReportProgress(Nearest(100.0 * static_cast<double>(std::min(k * kChunk, size)) / static_cast<double>(size)));
+      ReportProgress(RoundToPixel(100.0 * static_cast<double>(std::min(k * kChunk, size)) / static_cast<double>(size)));
     }
   } else {
     const int64_t size = A.ObjSize;
@@ -170,7 +170,7 @@ void TGeoDB::WriteBlock(TgdbData& Rec, const TItemArgs& A, TRecordFile* Source) 
     int64_t k = 0;
     for (; (k + 1) * kChunk <= size; ++k) {
       f.Write(data + k * kChunk, kChunk);
-      ReportProgress(Nearest(static_cast<double>((k + 1) * kChunk) / static_cast<double>(size) * 100.0));
+      ReportProgress(RoundToPixel(static_cast<double>((k + 1) * kChunk) / static_cast<double>(size) * 100.0));
     }
     if (size > k * kChunk) f.Write(data + k * kChunk, size - k * kChunk);
   }
@@ -478,7 +478,7 @@ void TGeoDB::GarbageCollection() {
         }
         done += n;
         copied += n;
-        const int32_t now = Nearest(100.0 * static_cast<double>(copied) / static_cast<double>(total));
+        const int32_t now = RoundToPixel(100.0 * static_cast<double>(copied) / static_cast<double>(total));
         if (now != percent) ReportProgress(percent = now);
       }
     }

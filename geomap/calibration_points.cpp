@@ -7,6 +7,7 @@
 #include "geomap/calibration.h"
 #include "geomap/internal/calibration_convert.h"
 #include "support/mathpack.h"
+#include "support/pixelround.h"
 #include "support/vrkerror.h"
 
 namespace vrk {
@@ -30,13 +31,7 @@ int64_t SquaredDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
 }
 
 // Rescaled pixel, saturated to the 32-bit range.
-int32_t ScaledPixel(int32_t V, double Factor) {
-  const double s = V * Factor;
-  int32_t out = 0;
-  if (RoundToPixel(s, out)) return out;
-  if (std::isnan(s)) return 0;
-  return s > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
-}
+int32_t ScaledPixel(int32_t V, double Factor) { return RoundToPixel(V * Factor); }
 
 // Signed area term of the position P against the edge from A to B.
 double EdgeSide(const TLatLong& A, const TLatLong& B, double Lat, double Long) {

@@ -7,18 +7,11 @@
 #include <limits>
 #include <new>
 
+#include "support/pixelround.h"
+
 namespace vrk {
 
 namespace {
-
-// Nearest integer, halves to the even neighbour; saturates instead of overflowing.
-int32_t RoundToInt(double Value) {
-  if (std::isnan(Value)) return 0;
-  const double r = std::nearbyint(Value);
-  if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(r);
-}
 
 // Storage for Count landmarks: whole blocks, at least one.
 int32_t LandMarkCapacityFor(int32_t Count) {
@@ -258,8 +251,8 @@ double TGeoMap::GetLastMClickLongitude() const {
 TMTracePoint TGeoMap::GetMTracePoint(int32_t Index) const {
   if (Index < 1 || Index > FMTraceCount) return TMTracePoint{0.0, 0.0, -1, 0};
   TMTracePoint p = FMouseTrace[static_cast<std::size_t>(Index - 1)];
-  const int32_t x = RoundToInt(p.X);
-  const int32_t y = RoundToInt(p.Y);
+  const int32_t x = RoundToPixel(p.X);
+  const int32_t y = RoundToPixel(p.Y);
   bool valid = false;
   const double lat = FCalibration.CalcLatitude(x, y, valid);
   const double lon = FCalibration.CalcLongitude(x, y, valid);
@@ -276,9 +269,9 @@ TMTracePoint TGeoMap::GetMTracePoint(int32_t Index) const {
 
 void TGeoMap::PanMapToFillWindow() {
   const double limX = FMapWidth - GetWidth() / FMagnification;
-  if (FTopLeft.X > limX) FTopLeft.X = RoundToInt(limX);
+  if (FTopLeft.X > limX) FTopLeft.X = RoundToPixel(limX);
   const double limY = FMapHeight - GetHeight() / FMagnification;
-  if (FTopLeft.Y > limY) FTopLeft.Y = RoundToInt(limY);
+  if (FTopLeft.Y > limY) FTopLeft.Y = RoundToPixel(limY);
   if (FTopLeft.X < 0) FTopLeft.X = 0;
   if (FTopLeft.Y < 0) FTopLeft.Y = 0;
 }

@@ -21,6 +21,8 @@
 
 namespace vrk {
 
+struct TMapView;
+
 class TGeoMap : public TCustomControl {
  public:
   // Largest map image accepted, in pixels (width x height).
@@ -53,6 +55,9 @@ class TGeoMap : public TCustomControl {
   void Paint() override;
   // Builds the picture of the control in the off-screen bitmap only.
   void ConstructInternalMapImg();
+  // Draws the whole mouse trace onto Bitmap's canvas in control pixels; DX and DY
+  // have no effect. Painting calls it with (0, 0, the off-screen picture).
+  void DrawMouseTrace(int32_t DX, int32_t DY, TBitmap& Bitmap);
 
   // ---- published properties
 
@@ -225,6 +230,23 @@ class TGeoMap : public TCustomControl {
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
   void TakeOnMapImage();
+
+  // ---- layers of the picture, called only by the layer sequence, in this order
+  // Graticule or UTM grid with the calibration-point markers (only while
+  // ShowGraticule is not sgNone).
+  void DrawGraticuleLayer(const TMapView& View);
+  // One calibration-point marker at map-image pixel (X, Y); the graticule layer
+  // interleaves markers with its lines.
+  void DrawCalibPointMarker(const TMapView& View, int32_t X, int32_t Y);
+  // Every landmark of a visible class, with its caption.
+  void DrawLandmarkPass(const TMapView& View);
+  // The highlight landmark on top, in the highlight colours.
+  void DrawHighlightLandmark(const TMapView& View);
+  // The mouse trace in View.
+  void DrawMouseTraceLayer(const TMapView& View);
+  // After Paint's copy to the window: redraws a gesture shape still being dragged,
+  // which the copy has just erased.
+  void DrawGestureShapes();
 
   TBitmap FInternalMapImg;
   TBitmap FScaledMap;

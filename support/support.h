@@ -4,4 +4,5 @@
 #include "support/basepack.h"
 #include "support/drawframe.h"
 #include "support/mathpack.h"
+#include "support/pixelround.h"
 #include "support/vrkerror.h"

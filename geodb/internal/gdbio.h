@@ -9,6 +9,7 @@
 
 #include "geodb/geodatabase.h"
 #include "platform/files.h"
+#include "support/pixelround.h"
 
 namespace vrk::gdbio {
 
@@ -92,9 +93,6 @@ inline bool BlockInFile(const TgdbData& d, int64_t FileSize) {
   const int64_t len = BlockLength(d);
   return len >= 0 && d.DataPos >= kHeaderSize && d.DataPos + len <= FileSize;
 }
-
-// x rounded to the nearest integer, halves to the even neighbour.
-inline int32_t Nearest(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 // All whole records of an existing file, read in one block; the file is opened
 // for reading and writing as the database requires. *Torn, when given, tells

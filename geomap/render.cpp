@@ -1,6 +1,7 @@
 // TGeoMap: painting. The picture of the control is built off screen and then copied
 // to the window surface in one piece.
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/map_view.h"
 #include "support/drawframe.h"
 
 namespace vrk {
@@ -49,5 +50,14 @@ void TGeoMap::ConstructInternalMapImg() {
   DrawFrame(canvas, FFrameKind, 0, 0, width - 1, height - 1, FFrameHilite, FrameFaceColor, FFrameShadow,
             FFrameDkShadow, 0x000000);
 }
+
+// Layers whose drawing comes with their own concern; empty until then.
+void TGeoMap::DrawGraticuleLayer(const TMapView&) {}
+void TGeoMap::DrawCalibPointMarker(const TMapView&, int32_t, int32_t) {}
+void TGeoMap::DrawLandmarkPass(const TMapView&) {}
+void TGeoMap::DrawHighlightLandmark(const TMapView&) {}
+void TGeoMap::DrawMouseTrace(int32_t, int32_t, TBitmap&) {}
+void TGeoMap::DrawMouseTraceLayer(const TMapView&) {}
+void TGeoMap::DrawGestureShapes() {}
 
 }  // namespace vrk
