@@ -158,6 +158,12 @@ class TGeoMap : public TCustomControl {
 
   // ---- viewport
 
+  // Control pixel to map-image pixel: (rnd(P.X / Magnification) + TopLeft.X, likewise
+  // Y), rnd rounding halves to even; saturates to 32 bits.
+  TPoint ControlToMapImage(const TPoint& P) const;
+  // Map-image pixel to control pixel: (rnd((P.X - TopLeft.X) * Magnification),
+  // likewise Y); saturates to 32 bits.
+  TPoint MapImageToControl(const TPoint& P) const;
   // Keeps TopLeft inside the map so that the map fills the window where it can; no repaint.
   void PanMapToFillWindow();
   void ZoomStateOnStack();
@@ -230,6 +236,9 @@ class TGeoMap : public TCustomControl {
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
   void TakeOnMapImage();
+
+  // The control's own view, drawing on Canvas.
+  TMapView ControlView(TCanvas* Canvas) const;
 
   // ---- layers of the picture, called only by the layer sequence, in this order
   // Graticule or UTM grid with the calibration-point markers (only while

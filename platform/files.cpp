@@ -258,6 +258,16 @@ bool DirectoryExists(const std::string& Name) {
   return ::stat(Name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool RegularFileExists(const std::string& FileName) {
+  struct stat st {};
+  if (::stat(FileName.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw InOutErrorFromErrno("Cannot examine", FileName, errno);
+  }
+  if (!S_ISREG(st.st_mode)) throw EInOutError("Not a regular file '" + FileName + "'", EINVAL);
+  return true;
+}
+
 int64_t FileSizeOf(const std::string& FileName) {
   struct stat st {};
   if (::stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;

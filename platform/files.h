@@ -110,6 +110,11 @@ class TRecordFile {
 // File information. FileSizeOf gives -1 and FileAge false for a missing file.
 bool FileExists(const std::string& FileName);
 bool DirectoryExists(const std::string& Name);
+// Whether a regular file (or a link to one) of that name exists: false when nothing
+// exists. A name that exists but is no regular file (folder, FIFO, socket, device)
+// raises EInOutError naming it, without opening it, so that nothing blocks on it.
+// Readers of files named by callers or by other files check names through this.
+bool RegularFileExists(const std::string& FileName);
 int64_t FileSizeOf(const std::string& FileName);
 // Last modification time of the file as local time.
 bool FileAge(const std::string& FileName, TDateTime& Age);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -201,4 +203,22 @@ TEST(FileInfo, SyncDirectoryFlushesTheFolderOfAFileAndReportsAMissingOne) {
   WriteAll(dir.File("a"), "x");
   EXPECT_NO_THROW(SyncDirectory(dir.File("a")));
   EXPECT_THROW(SyncDirectory(dir.File("none/a")), EInOutError);
+}
+
+TEST(FileInfo, RegularFileExistsRefusesFoldersAndFifosWithoutBlocking) {
+  test::TempDir dir;
+  const std::string file = dir.File("f.bin"), fifo = dir.File("pipe");
+  EXPECT_FALSE(RegularFileExists(dir.File("missing")));
+  EXPECT_FALSE(RegularFileExists(dir.File("missing/below")));
+  WriteAll(file, "x");
+  EXPECT_TRUE(RegularFileExists(file));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& odd : {dir.Path(), fifo}) {
+    try {
+      RegularFileExists(odd);
+      ADD_FAILURE() << odd << " accepted";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find(odd), std::string::npos) << e.what();
+    }
+  }
 }
