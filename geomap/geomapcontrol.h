@@ -158,6 +158,18 @@ class TGeoMap : public TCustomControl {
   // rename fails.
   bool RenameMapImg(const std::string& NewName);
 
+  // ---- generated maps
+
+  // Makes a map of the range Lat1..Lat2 by Long1..Long2 (degrees, either order) on a
+  // Width x Height 24-bit image (at least 100 x 100; steps not above 0 become 1),
+  // ruled with a labelled graticule every LatStep and LongStep degrees when DrawGrid,
+  // then drawn on by DrawProc (may be null), and calibrates it with cmEquiRect from
+  // nine points. More than MaxMapPixels pixels raise EVrkGeoMapError, changing
+  // nothing.
+  void CreateEmptyMapInMemory(double Lat1, double Long1, double Lat2, double Long2, double LatStep,
+                              double LongStep, int32_t Width, int32_t Height, bool DrawGrid,
+                              TMapDrawProc DrawProc);
+
   // ---- viewport
 
   // Control pixel to map-image pixel: (rnd(P.X / Magnification) + TopLeft.X, likewise
@@ -248,6 +260,8 @@ class TGeoMap : public TCustomControl {
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
   void TakeOnMapImage();
+  // Refuses a generated image above MaxMapPixels pixels.
+  void CheckGeneratedSize(int32_t Width, int32_t Height) const;
 
   // The control's own view, drawing on Canvas.
   TMapView ControlView(TCanvas* Canvas) const;
