@@ -25,6 +25,7 @@ void TGeoMap::Paint() {
   ConstructInternalMapImg();
   const TRect area = Rect(0, 0, GetWidth(), GetHeight());
   GetCanvas()->CopyRect(area, *FInternalMapImg.GetCanvas(), area);
+  DrawGestureShapes();
 }
 
 void TGeoMap::ConstructInternalMapImg() {
@@ -47,6 +48,7 @@ void TGeoMap::ConstructInternalMapImg() {
     FillBackground(canvas, FBackgroundColor, width, height);
   }
 
+  DrawMouseTrace(0, 0, FInternalMapImg);
   DrawFrame(canvas, FFrameKind, 0, 0, width - 1, height - 1, FFrameHilite, FrameFaceColor, FFrameShadow,
             FFrameDkShadow, 0x000000);
 }
@@ -56,8 +58,5 @@ void TGeoMap::DrawGraticuleLayer(const TMapView&) {}
 void TGeoMap::DrawCalibPointMarker(const TMapView&, int32_t, int32_t) {}
 void TGeoMap::DrawLandmarkPass(const TMapView&) {}
 void TGeoMap::DrawHighlightLandmark(const TMapView&) {}
-void TGeoMap::DrawMouseTrace(int32_t, int32_t, TBitmap&) {}
-void TGeoMap::DrawMouseTraceLayer(const TMapView&) {}
-void TGeoMap::DrawGestureShapes() {}
 
 }  // namespace vrk
