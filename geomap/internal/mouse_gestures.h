@@ -29,13 +29,22 @@ struct TMouseGestures {
   enum TSlot : uint8_t { fbZoomBox, fbSelectRect, fbRubberLine, fbMouseBox };
   enum TKind : uint8_t { skNone, skRect, skDottedRect, skLine };
 
+  // What every handler holds: the control it works on.
+  class THandler {
+   public:
+    explicit THandler(TGeoMap& AMap) : Map(AMap) {}
+
+   protected:
+    TGeoMap& Map;
+  };
+
   // Feedback on the window canvas: white pen in exclusive-or with a clear brush, then
   // pen mode copy and brush and pen style solid again. Every family shows its shape
   // through here, so the window always holds exactly the shapes recorded in
   // TGeoMap::FFeedback.
-  class TFeedback {
+  class TFeedback : public THandler {
    public:
-    explicit TFeedback(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     // Replaces the slot's shape on the window by Kind from A to B.
     void Show(TSlot Slot, TKind Kind, const TPoint& A, const TPoint& B);
     // Removes the slot's shape from the window.
@@ -49,122 +58,94 @@ struct TMouseGestures {
    private:
     void Draw(const TGeoMap::TFeedbackShape& Shape);
     bool StillDragged(TSlot Slot) const;
-    TGeoMap& Map;
   };
 
   // The moving corner shared by the zoom box, the selection rectangle and MouseBox:
   // FBoxCurrent, shown as a rectangle from a fixed corner.
-  class TBoxCorner {
+  class TBoxCorner : public THandler {
    public:
-    explicit TBoxCorner(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     // FBoxAnchor := FBoxCurrent := (X, Y); the slot shows the empty box.
     void Anchor(TSlot Slot, TKind Kind, int32_t X, int32_t Y);
     // X limited to Lo..Width and Y to Lo..Height; the slot shows Fixed-(X, Y);
     // FBoxCurrent := (X, Y).
     void Track(TSlot Slot, TKind Kind, const TPoint& Fixed, int32_t Lo, int32_t& X, int32_t& Y);
-
-   private:
-    TGeoMap& Map;
   };
 
   // Pan and drag zoom: a gesture starts at the first move with the left button held
   // (FPanStartPos, FPanStartTopLeft), lasts while moves come with it held, and ends at
   // the first move without it; every release pushes the view on the zoom history.
-  class TViewDrag {
+  class TViewDrag : public THandler {
    public:
-    explicit TViewDrag(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     // True when the move is a step of a gesture in progress with the pointer inside.
     bool Move(TShiftState Shift, int32_t X, int32_t Y);
     void Release();
     void Reset();
-
-   private:
-    TGeoMap& Map;
   };
 
   // maPan, maPanHoriz, maPanVert; release and reset are TViewDrag's.
-  class TPan {
+  class TPan : public THandler {
    public:
-    explicit TPan(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     void Move(TShiftState Shift, int32_t X, int32_t Y);
-
-   private:
-    TGeoMap& Map;
   };
 
   // maZoomDrag: zoom about the view's centre by a factor measured from the gesture's
   // start, applied at every move; release and reset are TViewDrag's.
-  class TZoomDrag {
+  class TZoomDrag : public THandler {
    public:
-    explicit TZoomDrag(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     void Move(TShiftState Shift, int32_t X, int32_t Y);
-
-   private:
-    TGeoMap& Map;
   };
 
   // maZoomBox.
-  class TZoomBox {
+  class TZoomBox : public THandler {
    public:
-    explicit TZoomBox(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     void Press(TMouseButton Button, int32_t X, int32_t Y);
     void Move(int32_t& X, int32_t& Y);
     void Release(TMouseButton Button, int32_t X, int32_t Y);
     void Reset();
-
-   private:
-    TGeoMap& Map;
   };
 
   // maSelectRect.
-  class TSelectRect {
+  class TSelectRect : public THandler {
    public:
-    explicit TSelectRect(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     void Press(TMouseButton Button, int32_t X, int32_t Y);
     void Move(TShiftState Shift, int32_t& X, int32_t& Y);
     void Release(TMouseButton Button, int32_t X, int32_t Y);
     void Reset();
-
-   private:
-    TGeoMap& Map;
   };
 
   // maRubberLine: left clicks toggle the line, Ctrl+left continues a polyline.
-  class TRubberLine {
+  class TRubberLine : public THandler {
    public:
-    explicit TRubberLine(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     void Press(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Move(int32_t X, int32_t Y);
     void Reset();
-
-   private:
-    TGeoMap& Map;
   };
 
   // The rectangle MouseBox waits for (FMouseBoxState 0 idle, 1 waiting for the
   // press, 2 dragging, 3 finished).
-  class TMouseBoxRequest {
+  class TMouseBoxRequest : public THandler {
    public:
-    explicit TMouseBoxRequest(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     void Press(TMouseButton Button, int32_t X, int32_t Y);
     void Move(int32_t& X, int32_t& Y);
     void Release(TMouseButton Button, int32_t X, int32_t Y);
     void Reset();
-
-   private:
-    TGeoMap& Map;
   };
 
   // maDrawTrace: a point per move with the left button held, a stroke per release.
-  class TTrace {
+  class TTrace : public THandler {
    public:
-    explicit TTrace(TGeoMap& AMap) : Map(AMap) {}
+    using THandler::THandler;
     void Move(TShiftState Shift, int32_t& X, int32_t& Y);
     void Release();
     void Reset();
-
-   private:
-    TGeoMap& Map;
   };
 };
 

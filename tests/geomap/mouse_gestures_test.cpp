@@ -183,6 +183,18 @@ TEST_F(MouseZoomDrag, IgnoresAMoveWithoutAPositiveFactor) {
   EXPECT_EQ(events, 1);
 }
 
+TEST_F(MouseZoomDrag, IgnoresMovesInAControlWithoutArea) {
+  for (const TPoint size : {TPoint{0, 400}, TPoint{500, 0}}) {
+    map.SetBounds(0, 0, size.X, size.Y);
+    Begin(0, 0);
+    SendMouseMove(map, 0, 0, 0);  // 0 / 0 in the factor
+    EXPECT_EQ(map.GetMagnification(), 1.0);
+    EXPECT_EQ(map.GetTopLeft(), (TPoint{0, 0}));
+    test::ReleaseAllButtons(map);
+    SendMouseMove(map, 0, 0, 0);
+  }
+}
+
 TEST_F(MouseZoomDrag, StaysWithinTheMagnificationLimits) {
   Begin(250, 400);
   for (int i = 0; i < 40; ++i) SendMouseMove(map, 0, 500, 0);  // factor 2.025 each
