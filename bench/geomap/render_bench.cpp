@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "alloc_count.h"
 #include "geomap/geomap.h"
 
 using namespace vrk;
@@ -59,12 +60,16 @@ void BM_PaintCachedPan(benchmark::State& State) {
   map.SetMagnification(0.5);
   map.SetTopLeft(TPoint{400, 300});
   int32_t step = 0;
+  const int64_t allocations = bench::AllocationCount();
   for (auto _ : State) {
     // SetTopLeft paints: a pan of a few pixels each time, the cache stays valid.
     map.SetTopLeft(TPoint{400 + step % 64, 300 + step % 48});
     ++step;
     benchmark::DoNotOptimize(map.GetSurface().GetScanLine(0));
   }
+  const int64_t allocated = bench::AllocationCount() - allocations;
+  State.counters["allocations"] = static_cast<double>(allocated);
+  if (allocated != 0) State.SkipWithError("a repaint allocated");
   if (map.GetCacheRebuildCount() != 1) State.SkipWithError("the cache was rebuilt while panning");
 }
 BENCHMARK(BM_PaintCachedPan)->Unit(benchmark::kMicrosecond);
