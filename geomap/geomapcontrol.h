@@ -341,6 +341,8 @@ class TGeoMap : public TCustomControl {
   void UpdateScaledMapCache();
   // Whether the cache holds the map at View's magnification and the current stretch mode.
   bool CacheServesView(const TMapView& View) const;
+  // Whether the cached map fills every pixel of View, so no background shows.
+  bool CacheCoversView(const TMapView& View) const;
 
   TBitmap FInternalMapImg;
   TBitmap FScaledMap;
