@@ -1,5 +1,6 @@
 // The landmark file: a section of landmark elements in the XML-like file family,
 // read into and written from the map's landmark list.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -194,19 +195,23 @@ bool TGeoMap::LoadLandMarks(const std::string& FileName, const std::string& Id) 
 
 bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id) {
   if (!FindXMLSection(F, "<gmlandmarks", Id)) return false;
-  // The new list is built aside and replaces the old one only once it is complete.
+  // The new list is built aside and replaces the old one only once it is complete;
+  // its storage then takes whole blocks, at least one.
   std::vector<TLandMark> list;
   int32_t count = 0;
   TAttributeReader reader(std::vector<std::string_view>(std::begin(kAttrNames), std::end(kAttrNames)));
   try {
-    list.resize(LandMarkBlock);
+    // Room for a landmark per 256 bytes left in the file: written landmarks take
+    // more, so a file as the writer makes it is read without moving the list.
+    const int64_t left = FileSizeOf(F.GetFileName()) - F.GetPosition();
+    list.reserve(static_cast<std::size_t>(std::clamp<int64_t>(left / 256, LandMarkBlock, 1 << 20)));
     ReadXMLElements(F, xtLandmark, reader, [&](const TAttributeReader& A) {
-      if (count == static_cast<int32_t>(list.size())) {
-        if (count > std::numeric_limits<int32_t>::max() - LandMarkBlock) throw std::bad_alloc();
-        list.resize(static_cast<std::size_t>(count) + LandMarkBlock);
-      }
-      LandMarkFromAttributes(A, list[static_cast<std::size_t>(count++)]);
+      if (list.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - LandMarkBlock))
+        throw std::bad_alloc();
+      LandMarkFromAttributes(A, list.emplace_back());
     });
+    count = static_cast<int32_t>(list.size());
+    list.resize(static_cast<std::size_t>(count <= 0 ? 1 : (count - 1) / LandMarkBlock + 1) * LandMarkBlock);
   } catch (const std::bad_alloc&) {
     RaiseError("insufficient memory");
   } catch (const std::length_error&) {

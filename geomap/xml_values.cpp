@@ -204,60 +204,49 @@ int32_t NextAttribute(std::string_view Attrs, int32_t& Pos, std::string& Name, s
   Name.clear();
   Value.clear();
   if (Pos < 1) Pos = 1;
-  const std::size_t len = LengthOf(Attrs);
+  const std::string_view text = Attrs.substr(0, LengthOf(Attrs));
+  const std::size_t len = text.size();
   if (static_cast<std::size_t>(Pos) > len) return asNothingLeft;
+  constexpr std::size_t npos = std::string_view::npos;
 
-  enum { sName, sAfterEquals, sQuoted, sUnquoted } state = sName;
+  // The states of the table, each taken in one step over the run of bytes it keeps.
   int32_t status = asItem;
   std::size_t i = static_cast<std::size_t>(Pos) - 1;
-  bool stop = false;
-  while (!stop && i < len) {
-    const char c = Attrs[i++];
-    switch (state) {
-      case sName:
-        if (c == '"') {
-          status = asQuoteInName;
-          stop = true;
-        } else if (c == '=') {
-          state = sAfterEquals;
+  // A, the name: up to "=" (on to B) or a quote (status 1).
+  const std::size_t k = text.find_first_of("=\"", i);
+  const std::string_view name = text.substr(i, (k == npos ? len : k) - i);
+  if (k == npos) {
+    i = len;
+  } else if (text[k] == '"') {
+    status = asQuoteInName;
+    i = k + 1;
+  } else {
+    // B: blanks are skipped; a quote opens C, "=" is status 2, anything else opens D.
+    i = k + 1;
+    while (i < len && text[i] == ' ') ++i;
+    if (i < len) {
+      const char c = text[i++];
+      if (c == '"') {
+        const std::size_t q = text.find('"', i);
+        Value.assign(text.substr(i, (q == npos ? len : q) - i));
+        i = q == npos ? len : q + 1;
+      } else if (c == '=') {
+        status = asDoubleEquals;
+      } else {
+        // D: up to a blank or quote, or "=" (status 3).
+        const std::size_t e = text.find_first_of(" \"=", i);
+        Value.assign(text.substr(i - 1, (e == npos ? len : e) - (i - 1)));
+        if (e == npos) {
+          i = len;
         } else {
-          Name.push_back(c);
+          if (text[e] == '=') status = asEqualsInValue;
+          i = e + 1;
         }
-        break;
-      case sAfterEquals:
-        if (c == '"') {
-          state = sQuoted;
-        } else if (c == '=') {
-          status = asDoubleEquals;
-          stop = true;
-        } else if (c != ' ') {
-          Value.push_back(c);
-          state = sUnquoted;
-        }
-        break;
-      case sQuoted: {
-        // The value runs to the next quote.
-        const std::size_t q = Attrs.substr(0, len).find('"', i - 1);
-        const std::size_t end = q == std::string_view::npos ? len : q;
-        Value.append(Attrs.substr(i - 1, end - (i - 1)));
-        i = end + (q == std::string_view::npos ? 0 : 1);
-        stop = q != std::string_view::npos;
-        break;
       }
-      case sUnquoted:
-        if (c == ' ' || c == '"') {
-          stop = true;
-        } else if (c == '=') {
-          status = asEqualsInValue;
-          stop = true;
-        } else {
-          Value.push_back(c);
-        }
-        break;
     }
   }
   Pos = static_cast<int32_t>(i) + 1;
-  Name = TrimBlanks(Name);
+  Name = TrimBlanks(name);
   return status;
 }
 
@@ -272,33 +261,47 @@ std::string GetAttributeValue(std::string_view Attrs, std::string_view Name) {
 }
 
 TAttributeReader::TAttributeReader(std::vector<std::string_view> Names)
-    : FSorted(std::move(Names)), FIndex(FSorted.size()), FValues(FSorted.size()), FFound(FSorted.size()) {
-  std::vector<std::string_view> names = FSorted;
-  for (std::size_t i = 0; i < FIndex.size(); ++i) FIndex[i] = i;
-  std::sort(FIndex.begin(), FIndex.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-  for (std::size_t k = 0; k < FIndex.size(); ++k) FSorted[k] = names[FIndex[k]];
+    : FNames(std::move(Names)), FSorted(FNames.size()), FValues(FNames.size()), FFound(FNames.size()) {
+  for (std::size_t i = 0; i < FSorted.size(); ++i) FSorted[i] = i;
+  std::sort(FSorted.begin(), FSorted.end(), [&](std::size_t a, std::size_t b) { return FNames[a] < FNames[b]; });
+}
+
+std::size_t TAttributeReader::Find(std::string_view Name, std::size_t Expected) const {
+  // Elements usually list their attributes in the order given: try the one after
+  // the last found first.
+  if (Expected < FNames.size() && FNames[Expected] == Name) return Expected;
+  const auto it = std::lower_bound(FSorted.begin(), FSorted.end(), Name,
+                                   [&](std::size_t i, std::string_view n) { return FNames[i] < n; });
+  return it != FSorted.end() && FNames[*it] == Name ? *it : FNames.size();
 }
 
 void TAttributeReader::Read(std::string_view Attrs) {
   for (std::string& v : FValues) v.clear();
   std::fill(FFound.begin(), FFound.end(), false);
-  std::size_t left = FSorted.size();
+  std::size_t left = FNames.size();
+  std::size_t expected = 0;
   int32_t pos = 1;
-  std::string name, value;
   while (left > 0) {
-    const int32_t status = NextAttribute(Attrs, pos, name, value);
-    for (char& c : name) c = LowerAscii(c);
-    const auto it = std::lower_bound(FSorted.begin(), FSorted.end(), std::string_view(name));
-    if (it != FSorted.end() && *it == name) {
-      const auto k = static_cast<std::size_t>(it - FSorted.begin());
-      if (!FFound[k]) {
-        FFound[k] = true;
-        FValues[FIndex[k]].swap(value);
-        --left;
-      }
+    const int32_t status = NextAttribute(Attrs, pos, FName, FValue);
+    for (char& c : FName) c = LowerAscii(c);
+    const std::size_t i = Find(FName, expected);
+    if (i < FNames.size() && !FFound[i]) {
+      FFound[i] = true;
+      FValues[i].swap(FValue);
+      --left;
+      expected = i + 1;
     }
     if (status != asItem) break;
   }
+}
+
+bool EqualNoCaseAscii(std::string_view A, std::string_view B) { return EqualNoCase(A, B); }
+
+bool ContainsNoCaseAscii(std::string_view S, std::string_view Sub) {
+  if (Sub.size() > S.size()) return false;
+  for (std::size_t i = 0; i + Sub.size() <= S.size(); ++i)
+    if (EqualNoCase(S.substr(i, Sub.size()), Sub)) return true;
+  return false;
 }
 
 int32_t ScanInteger(std::string_view S, int32_t& Pos) {

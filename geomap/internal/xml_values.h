@@ -66,6 +66,9 @@ std::string TrimBlanks(std::string_view S);
 
 // S with A-Z made a-z; every other byte unchanged.
 std::string LowerCaseAscii(std::string_view S);
+// Whether A equals B, and whether S contains Sub, with A-Z taken as a-z.
+bool EqualNoCaseAscii(std::string_view A, std::string_view B);
+bool ContainsNoCaseAscii(std::string_view S, std::string_view Sub);
 
 // Position in S of the Count-th occurrence of Sub at or after position Start (below
 // 1 counts as 1), counted from the start of S; occurrences do not overlap. 0 when
@@ -114,10 +117,14 @@ class TAttributeReader {
   const std::string& Value(std::size_t I) const { return FValues[I]; }
 
  private:
-  std::vector<std::string_view> FSorted;  // the names in order
-  std::vector<std::size_t> FIndex;        // FSorted[k] is Names[FIndex[k]]
+  // Position of Name in the names, trying Expected first; the count when absent.
+  std::size_t Find(std::string_view Name, std::size_t Expected) const;
+
+  std::vector<std::string_view> FNames;
+  std::vector<std::size_t> FSorted;  // positions of the names in alphabetical order
   std::vector<std::string> FValues;
   std::vector<bool> FFound;
+  std::string FName, FValue;  // the item being read
 };
 
 // ---- numbers

@@ -107,6 +107,19 @@ TEST(LandMarkFile, ReadsHandMadeSectionsToHandWorkedRecords) {
     ASSERT_TRUE(m.LoadLandMarks(Fixture("landmarks_mixed.xml"), id)) << id;
     EXPECT_EQ(m.LandMarks(), expected) << id;
   }
+  // The open file is left right after </geomap>, where line reading can go on.
+  TLandMarkMap fromOpen(nullptr);
+  TTextFile f;
+  f.Reset(Fixture("landmarks_mixed.xml"));
+  ASSERT_TRUE(fromOpen.ReadLandMarksFromOpenXMLFile(f, "set1"));
+  EXPECT_EQ(fromOpen.LandMarks(), expected);
+  EXPECT_EQ(fromOpen.PaintCount, 0);
+  std::string line;
+  f.ReadLn(line);
+  EXPECT_EQ(line, "");
+  f.ReadLn(line);
+  EXPECT_EQ(line, "<gmlandmarks sig=\"Tessaline\" vers=\"1.0\" id=\"set3\">");
+
   TLandMarkMap m(nullptr);
   ASSERT_TRUE(m.LoadLandMarks(Fixture("landmarks_mixed.xml"), "set3"));
   EXPECT_EQ(m.LandMarks(), std::vector<TLandMark>{Only(6)});  // the end of the file ends the reading
