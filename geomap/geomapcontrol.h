@@ -280,6 +280,38 @@ class TGeoMap : public TCustomControl {
     return FCalibration.CalcUTMxFromEastingY(Easting, Y);
   }
 
+  // ---- landmark file
+  //
+  // A landmark section: the line <gmlandmarks sig="Tessaline" vers="1.0" id="...">,
+  // one <landmark ... /> element per landmark with all its members, </gmlandmarks>.
+  // Texts are stored between double quotes as they are; the file cannot hold a
+  // double quote in them.
+
+  // Reads section Id of the file (see ReadLandMarksFromOpenXMLFile), closes it and
+  // repaints. False, with nothing changed and no repaint, when the file does not
+  // exist or cannot be opened. A name that exists but is no regular file raises
+  // EInOutError.
+  bool LoadLandMarks(const std::string& FileName, const std::string& Id);
+  // Reads lines of F from its position up to the start-tag line of section Id
+  // (letter case and blanks at either end ignored; an empty Id takes the first
+  // section) and replaces the landmark list with the landmark elements that follow,
+  // up to </geomap> or the end of F: landmark elements of later sections are read
+  // too. HighLM becomes 0; no repaint, OnLandMarkAction is not asked. False, with
+  // nothing changed, when there is no such section. Read errors (EInOutError) and
+  // lack of memory (EVrkGeoMapError "insufficient memory") leave the list, its
+  // capacity and HighLM as they were.
+  bool ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id);
+  // Writes the file (XML declaration and section Id) through a scratch file that
+  // replaces FileName only when complete, so a failed save leaves an existing file as
+  // it was. Raises EVrkGeoMapError, writing nothing, when Id holds a double quote or a
+  // line break or a landmark's Id, caption text or font name holds a double quote;
+  // EInOutError on write errors or for a name that is no regular file.
+  void SaveLandmarks(const std::string& FileName, const std::string& Id);
+  // Writes section Id at F's position, preceded by the XML declaration when XMLHeader
+  // is set; lines end in CR LF. Raises as SaveLandmarks does, writing nothing for
+  // texts the file cannot hold.
+  void WriteLandMarksToOpenXMLFile(TTextFile& F, bool XMLHeader, const std::string& Id);
+
   // ---- events raised on behalf of hosts and derived classes
 
   void DoZoomPanEvent();
