@@ -54,9 +54,12 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
   if (OnMapImageRequest) OnMapImageRequest(this, fileName);
   // Calibration files written elsewhere may name the image in another letter case.
   fileName = MatchFileNameCase(fileName);
+  // A folder, FIFO or device is refused before anything changes; opening a FIFO
+  // would block.
+  const bool exists = RegularFileExists(fileName);
   FCacheMag = 0.0;
 
-  if (!FileExists(fileName)) {
+  if (!exists) {
     FMapImgName.clear();
     FMapWidth = 0;
     FMapHeight = 0;
