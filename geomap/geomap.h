@@ -2,6 +2,7 @@
 #pragma once
 
 #include "geomap/calibration.h"
+#include "geomap/calibration_file.h"
 #include "geomap/calibration_records.h"
 #include "geomap/geomapcontrol.h"
 #include "geomap/geomapcontrol_types.h"

@@ -184,6 +184,50 @@ class TGeoMap : public TCustomControl {
   // map file, the reduced name is empty, another file of that name exists, or the
   // rename fails.
   bool RenameMapImg(const std::string& NewName);
+  // Saves the map image as a JPEG file and its calibration beside it: in FileName's
+  // directory, under its base name with ".jpg" and ".xml" whatever its extension
+  // (ID names the calibration section). MapImgName then holds the bare "<base>.jpg",
+  // which the calibration file names. The calibration goes to a scratch file that
+  // is renamed only after the image is written; when anything fails, no scratch file
+  // stays and MapImgName and the calibration's MapName keep their values. I/O and
+  // encoder errors propagate. No repaint.
+  void SaveMap(const std::string& FileName, const std::string& ID);
+
+  // ---- calibration file (its form: geomap/calibration_file.h)
+  //
+  // The readers change nothing when they return false or raise: the section is read
+  // aside and taken whole. On success they load the map image the section names
+  // (SetMapImgName with the name as written; the record keeps it lower-cased), put
+  // the record and model in place, fit the model without recomputing the file's
+  // corners and resolution, and repaint once. Errors are EVrkGeoMapError in component
+  // form: "invalid type of graticule line: type=\"...\"", "specified number of
+  // calibration points and actual number does not match", "calibration data exceed
+  // capacity (25 lines, 10 points per line, 200 points)", "calibration section has
+  // more than 100 elements"; errors of loading the map image and I/O errors propagate.
+
+  // The file name last given to SetCalDatName.
+  const std::string& GetCalDatName() const { return FCalDatName; }
+  // With an existing regular file: remembers FileName and loads its first section;
+  // with no file of that name: forgets the map image (MapImgName empty, size 0 x 0).
+  // Then repaints. A name that is no regular file raises EInOutError.
+  void SetCalDatName(const std::string& FileName);
+  // Writes the calibration as one section to a text file open for writing, after
+  // CalcExtentsAndResolution and MapName := MapImgName (both stay changed).
+  void WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& Id);
+  // Writes a file holding this one section, through a scratch file renamed over
+  // FileName when complete; on failure FileName is untouched and no scratch stays.
+  void SaveCalDataAsXML(const std::string& FileName, const std::string& Id);
+  // Writes the section to the stream at its position: the declaration, the
+  // resolution (also 0.000) and the calibration points' element (also empty) always.
+  void SaveCalDataAsXML(TStream& Stream, const std::string& Id);
+  // Reads the section of that Id (case ignored; empty: the first) from the file's
+  // position; false when there is none.
+  bool ReadCalDataFromOpenXMLFile(TTextFile& F, const std::string& Id);
+  // False, changing nothing, when no file of that name exists; a name that is no
+  // regular file raises EInOutError.
+  bool LoadCalDataFromXML(const std::string& FileName, const std::string& Id);
+  // Reads from the stream's position; false for a null stream.
+  bool LoadCalDataFromXML(TMemoryStream* Stream, const std::string& Id);
 
   // ---- generated maps
 
@@ -279,6 +323,11 @@ class TGeoMap : public TCustomControl {
   int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const {
     return FCalibration.CalcUTMxFromEastingY(Easting, Y);
   }
+  // Northing and easting in metres of a position in the map's own UTMZone and
+  // UTMHemisphere (also beyond the zone's borders); false when not computable.
+  bool GeoToUTM(double Lat, double Long, double& Northing, double& Easting) const {
+    return FCalibration.GeoToUTM(Lat, Long, Northing, Easting);
+  }
 
   // ---- landmark file
   //
@@ -344,6 +393,10 @@ class TGeoMap : public TCustomControl {
   void TakeOnMapImage();
   // Refuses a generated image above MaxMapPixels pixels.
   void CheckGeneratedSize(int32_t Width, int32_t Height) const;
+
+  // The calibration reader behind LoadCalDataFromXML and ReadCalDataFromOpenXMLFile:
+  // from F when FromTextFile, else from Stream.
+  bool ReadCalDataIntern(bool FromTextFile, TTextFile* F, TStream* Stream, const std::string& Id);
 
   // The control's own view, drawing on Canvas.
   TMapView ControlView(TCanvas* Canvas) const;

@@ -124,8 +124,6 @@ void TGeoMap::DrawMapLayer(const TMapView& View) {
 }
 
 // Layers whose drawing comes with their own concern; empty until then.
-void TGeoMap::DrawGraticuleLayer(const TMapView&) {}
-void TGeoMap::DrawCalibPointMarker(const TMapView&, int32_t, int32_t) {}
 void TGeoMap::DrawLandmarkPass(const TMapView&) {}
 void TGeoMap::DrawHighlightLandmark(const TMapView&) {}
 
