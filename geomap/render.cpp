@@ -54,8 +54,6 @@ void TGeoMap::ConstructInternalMapImg() {
 // Layers whose drawing comes with their own concern; empty until then.
 void TGeoMap::DrawGraticuleLayer(const TMapView&) {}
 void TGeoMap::DrawCalibPointMarker(const TMapView&, int32_t, int32_t) {}
-void TGeoMap::DrawLandmarkPass(const TMapView&) {}
-void TGeoMap::DrawHighlightLandmark(const TMapView&) {}
 void TGeoMap::DrawMouseTrace(int32_t, int32_t, TBitmap&) {}
 void TGeoMap::DrawMouseTraceLayer(const TMapView&) {}
 void TGeoMap::DrawGestureShapes() {}
