@@ -1,9 +1,11 @@
-// Landmark symbols and captions. Every coordinate is worked out in double from
-// 32-bit values, where sums are exact, and saturated to 32 bits by RoundToPixel, so
-// no size, length or offset a file can hold overflows.
+// Landmark symbols and captions. Coordinates are worked out in 64 bits (whole
+// offsets) or in double (turned shapes) and saturated to 32 bits, so no size, length
+// or offset a file can hold overflows.
 #include "geomap/landmark_symbols.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "support/pixelround.h"
@@ -19,15 +21,17 @@ constexpr double BarbAngle = 0.3490658503988659;    // 20 degrees: arrow barbs
 // Degrees to radians, multiplying by pi before dividing by 180.
 double Radians(int32_t Degrees) { return Degrees * 3.14159265358979323846 / 180.0; }
 
-// A + B, saturated to 32 bits.
-int32_t Add(int32_t A, double B) { return RoundToPixel(static_cast<double>(A) + B); }
+int32_t Saturated(int64_t V) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 class TSymbolPainter {
  public:
   TSymbolPainter(TCanvas& Canvas, int32_t X, int32_t Y) : FCanvas(Canvas), FX(X), FY(Y) {}
 
-  // Point (X + Dx, Y + Dy) for whole offsets.
-  TPoint At(double Dx, double Dy) const { return TPoint{Add(FX, Dx), Add(FY, Dy)}; }
+  // Point (X + Dx, Y + Dy), saturated.
+  TPoint At(int64_t Dx, int64_t Dy) const { return TPoint{Saturated(FX + Dx), Saturated(FY + Dy)}; }
 
   void Pen(TColor Color) { FCanvas.GetPen()->SetColor(Color); }
   void FillWith(TColor Color) {
@@ -47,7 +51,7 @@ class TSymbolPainter {
   void Polygon(const TPoint* P, int N) { FCanvas.Polygon(P, N); }
 
   // The square's corners from top-left, counter-clockwise on screen.
-  void SquareCorners(double S, TPoint (&P)[4]) const {
+  void SquareCorners(int64_t S, TPoint (&P)[4]) const {
     P[0] = At(-S, -S);
     P[1] = At(-S, S);
     P[2] = At(S, S);
@@ -58,17 +62,62 @@ class TSymbolPainter {
   int32_t FX, FY;
 };
 
-void DrawPlus(TSymbolPainter& D, double S) {
+// A pen whose lines only set pixels: copy mode, solid, one pixel wide. Under it a
+// set of lines shows just the union of their pixels.
+bool PlainPen(TCanvas& Canvas) {
+  const TPen& pen = *Canvas.GetPen();
+  return pen.GetMode() == pmCopy && pen.GetStyle() == psSolid && pen.GetWidth() == 1;
+}
+
+// The halo of a plus: for r, s in {-1, 0, 1} the lines (X+r, Y+s-S) to (X+r, Y+s+S+1)
+// and (X+r-S, Y+s) to (X+r+S+1, Y+s). Under a plain pen the three lines of each row
+// and column merge into one over the union of their pixels.
+void DrawPlusHalo(TSymbolPainter& D, int64_t S) {
+  if (S >= 0 && PlainPen(D.FCanvas)) {
+    for (int r = -1; r <= 1; ++r) {
+      D.Line(D.At(r, -S - 1), D.At(r, S + 2));
+      D.Line(D.At(-S - 1, r), D.At(S + 2, r));
+    }
+    return;
+  }
+  for (int r = -1; r <= 1; ++r)
+    for (int t = -1; t <= 1; ++t) {
+      D.Line(D.At(r, t - S), D.At(r, t + S + 1));
+      D.Line(D.At(r - S, t), D.At(r + S + 1, t));
+    }
+}
+
+// The halo of a cross: for r, s in {-1, 0, 1} the lines (X+S+r, Y+s-S) to
+// (X-S+r-1, Y+s+S+1) and (X-S+r, Y-S+s) to (X+S+r+1, Y+S+s+1). Under a plain pen the
+// lines on one diagonal (r + s or r - s = k) merge into one over the union of their
+// pixels, from the smallest shift r (k-1 or -1) to the largest (k+1 or 1).
+void DrawCrossHalo(TSymbolPainter& D, int64_t S) {
+  if (S >= 0 && PlainPen(D.FCanvas)) {
+    for (int k = -2; k <= 2; ++k) {
+      const int lo = std::max(-1, k - 1), hi = std::min(1, k + 1);
+      D.Line(D.At(S + hi, k - S - hi), D.At(-S + lo - 1, k + S - lo + 1));
+      D.Line(D.At(-S + lo, -S + lo - k), D.At(S + hi + 1, S + hi + 1 - k));
+    }
+    return;
+  }
+  for (int r = -1; r <= 1; ++r)
+    for (int t = -1; t <= 1; ++t) {
+      D.Line(D.At(S + r, t - S), D.At(-S + r - 1, t + S + 1));
+      D.Line(D.At(-S + r, -S + t), D.At(S + r + 1, S + t + 1));
+    }
+}
+
+void DrawPlus(TSymbolPainter& D, int64_t S) {
   D.Line(D.At(0, -S), D.At(0, S + 1));
   D.Line(D.At(-S, 0), D.At(S + 1, 0));
 }
 
-void DrawCross(TSymbolPainter& D, double S) {
+void DrawCross(TSymbolPainter& D, int64_t S) {
   D.Line(D.At(-S, -S), D.At(S + 1, S + 1));
   D.Line(D.At(-S, S), D.At(S + 1, -S - 1));
 }
 
-void DrawSquareBase(TSymbolPainter& D, double S, TColor Fg, TColor Bg) {
+void DrawSquareBase(TSymbolPainter& D, int64_t S, TColor Fg, TColor Bg) {
   TPoint p[4];
   D.SquareCorners(S, p);
   D.Pen(Bg);
@@ -85,7 +134,7 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& Canvas, int32_t X, int32_t Y, TLandMark
                                 TColor ColorBg, int32_t Size, int32_t Direction, int32_t Length, bool Transparent) {
   if (Element == lmUserDef) return;
   TSymbolPainter d(Canvas, X, Y);
-  const double s = Size;
+  const int64_t s = Size;
   const double a = Radians(Direction);
   Canvas.GetBrush()->SetColor(ColorBg);
 
@@ -93,11 +142,7 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& Canvas, int32_t X, int32_t Y, TLandMark
     case lmPlus:
       if (!Transparent) {
         d.Pen(ColorBg);
-        for (int r = -1; r <= 1; ++r)
-          for (int t = -1; t <= 1; ++t) {
-            d.Line(d.At(r, t - s), d.At(r, t + s + 1));
-            d.Line(d.At(r - s, t), d.At(r + s + 1, t));
-          }
+        DrawPlusHalo(d, s);
       }
       d.Pen(ColorFg);
       DrawPlus(d, s);
@@ -106,11 +151,7 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& Canvas, int32_t X, int32_t Y, TLandMark
     case lmCross:
       if (!Transparent) {
         d.Pen(ColorBg);
-        for (int r = -1; r <= 1; ++r)
-          for (int t = -1; t <= 1; ++t) {
-            d.Line(d.At(s + r, t - s), d.At(-s + r - 1, t + s + 1));
-            d.Line(d.At(-s + r, -s + t), d.At(s + r + 1, s + t + 1));
-          }
+        DrawCrossHalo(d, s);
       }
       d.Pen(ColorFg);
       DrawCross(d, s);
@@ -140,7 +181,8 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& Canvas, int32_t X, int32_t Y, TLandMark
       TPoint p[3];
       const double phi[3] = {0.0, ThirdTurn, -ThirdTurn};
       for (int k = 0; k < 3; ++k)
-        p[k] = TPoint{RoundToPixel(X + s * std::sin(a + phi[k])), RoundToPixel(Y - s * std::cos(a + phi[k]))};
+        p[k] = TPoint{RoundToPixel(X + static_cast<double>(s) * std::sin(a + phi[k])),
+                      RoundToPixel(Y - static_cast<double>(s) * std::cos(a + phi[k]))};
       d.Pen(ColorFg);
       if (Transparent) {
         d.ClosedOutline(p, 3);
@@ -170,12 +212,12 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& Canvas, int32_t X, int32_t Y, TLandMark
       // The head sits at the tip for an arrow pointing away from the landmark, at the
       // landmark for one pointing to it; its barbs lie back along the shaft.
       const TPoint& head = Element == lmArrowFrom ? q : c;
-      const double sign = Element == lmArrowFrom ? -1.0 : 1.0;
+      const int sign = Element == lmArrowFrom ? -1 : 1;
       TPoint p[3] = {head, {}, {}};
       const double barb[2] = {a + BarbAngle, a - BarbAngle};
       for (int k = 0; k < 2; ++k)
-        p[k + 1] = TPoint{Add(head.X, sign * RoundToPixel(s * std::sin(barb[k]))),
-                          Add(head.Y, -sign * RoundToPixel(s * std::cos(barb[k])))};
+        p[k + 1] = TPoint{Saturated(head.X + int64_t{sign} * RoundToPixel(static_cast<double>(s) * std::sin(barb[k]))),
+                          Saturated(head.Y - int64_t{sign} * RoundToPixel(static_cast<double>(s) * std::cos(barb[k])))};
       d.Pen(ColorFg);
       if (Element == lmArrowFrom)
         d.Line(c, q);

@@ -149,6 +149,62 @@ TEST(LandMarkSymbols, ArrowOfLengthTwentyEndsAtItsTip) {
   EXPECT_EQ(b.GetCanvas()->GetPixel(31, 20), 0u);
 }
 
+// The plus and cross of the shape table line by line: halo in Bg, then the symbol.
+void TableHaloSymbol(TCanvas& C, TLandMarkElement E, int32_t X, int32_t Y, int32_t S) {
+  const auto line = [&C](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    C.MoveTo(x0, y0);
+    C.LineTo(x1, y1);
+  };
+  C.GetPen()->SetColor(Bg);
+  for (int r = -1; r <= 1; ++r)
+    for (int s = -1; s <= 1; ++s) {
+      if (E == lmPlus) {
+        line(X + r, Y + s - S, X + r, Y + s + S + 1);
+        line(X + r - S, Y + s, X + r + S + 1, Y + s);
+      } else {
+        line(X + S + r, Y + s - S, X - S + r - 1, Y + s + S + 1);
+        line(X - S + r, Y - S + s, X + S + r + 1, Y + S + s + 1);
+      }
+    }
+  C.GetPen()->SetColor(Fg);
+  if (E == lmPlus) {
+    line(X, Y - S, X, Y + S + 1);
+    line(X - S, Y, X + S + 1, Y);
+  } else {
+    line(X - S, Y - S, X + S + 1, Y + S + 1);
+    line(X - S, Y + S, X + S + 1, Y - S - 1);
+  }
+}
+
+TEST(LandMarkSymbols, HalosAreTheTablesNineLinesUnderEveryPen) {
+  struct TPenCase {
+    const char* Name;
+    TPenMode Mode;
+    TPenStyle Style;
+    int32_t Width;
+  };
+  const TPenCase pens[] = {{"plain", pmCopy, psSolid, 1},
+                           {"dotted", pmCopy, psDot, 1},
+                           {"xor", pmXor, psSolid, 1},
+                           {"wide", pmCopy, psSolid, 2}};
+  for (const TPenCase& pen : pens)
+    for (TLandMarkElement e : {lmPlus, lmCross})
+      for (int32_t size : {-3, -1, 0, 1, 5, 7}) {
+        TBitmap want, got;
+        for (TBitmap* b : {&want, &got}) {
+          Blank(*b, 40, 40);
+          b->GetCanvas()->GetBrush()->SetColor(0x808080);
+          b->GetCanvas()->FillRect(Rect(0, 0, 40, 40));
+          b->GetCanvas()->GetPen()->SetMode(pen.Mode);
+          b->GetCanvas()->GetPen()->SetStyle(pen.Style);
+          b->GetCanvas()->GetPen()->SetWidth(pen.Width);
+        }
+        TableHaloSymbol(*want.GetCanvas(), e, 20, 20, size);
+        DrawLandMarkSymbolOnCanvas(*got.GetCanvas(), 20, 20, e, Fg, Bg, size, 0, 0, false);
+        EXPECT_EQ(Pixels(got), Pixels(want)) << pen.Name << " " << int(e) << " size " << size;
+      }
+}
+
 TEST(LandMarkSymbols, UserDefinedLeavesTheCanvasAlone) {
   TBitmap b;
   Blank(b, 20, 20);
