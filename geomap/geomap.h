@@ -7,3 +7,4 @@
 #include "geomap/geomapcontrol_types.h"
 #include "geomap/geomaperror.h"
 #include "geomap/landmark_records.h"
+#include "geomap/landmark_symbols.h"

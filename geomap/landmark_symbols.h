@@ -1,21 +1,15 @@
-// Landmark symbols and captions on any canvas: the ten shapes of TLandMarkElement and
-// the caption text of a landmark, drawn exactly as the map control draws them.
+// Landmark symbols and captions on any canvas: the ten shapes of TLandMarkElement
+// (named by LMTypeNames) and the caption text of a landmark, drawn exactly as the map
+// control draws them.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "geomap/landmark_records.h"
 #include "platform/graphics.h"
 #include "platform/types.h"
 
 namespace vrk {
-
-// Display names of the shapes, indexed by TLandMarkElement; also the names the
-// landmark and symbol files use for them.
-inline constexpr std::array<std::string_view, 10> LMTypeNames = {
-    "Plus", "Square", "Triangle", "Circle", "ArrowFrom", "ArrowTo", "CrossBox", "Spade", "Cross", "User-Defined"};
 
 // Draws the symbol Element centred on pixel (X, Y) of Canvas: lines in ColorFg, fill
 // and the one-pixel halo of plus and cross in ColorBg. Size is the half size in
