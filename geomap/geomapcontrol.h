@@ -169,43 +169,6 @@ class TGeoMap : public TCustomControl {
   void ZoomStateOnStack();
   void ClearZoomHistory();
 
-  // ---- calibration (each change of reference data or model refits and repaints)
-
-  bool AddCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
-  bool AddCalibPoint(double Lat, double Long, int32_t X, int32_t Y);
-  bool AddCalibPoint(double Northing, double Easting, int32_t Zone, THemisphere Hemisphere, int32_t X, int32_t Y);
-  bool RemoveCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
-  bool RemoveCalibPoint(int32_t X, int32_t Y);
-  bool RestoreLastDeletedCalPoint();
-  void ClearCalibData();
-  void RecalcCalibration();
-  void CalcExtentsAndResolution() { FCalibration.CalcExtentsAndResolution(); }
-  bool IsPositionWithinMap(double Lat, double Long) const { return FCalibration.IsPositionWithinMap(Lat, Long); }
-
-  bool RecalcGratMat() { return FCalibration.RecalcGratMat(); }
-  void CalcEquiRectCalibration() { FCalibration.CalcEquiRectCalibration(); }
-  void CalcBiquadraticCalibration() { FCalibration.CalcBiquadraticCalibration(); }
-  void CalcMillerCylCalibration() { FCalibration.CalcMillerCylCalibration(); }
-  void CalcConicCalibration() { FCalibration.CalcConicCalibration(); }
-  void CalibQuality(double& QualX, double& QualY) const { FCalibration.CalibQuality(QualX, QualY); }
-
-  double CalcLatitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLatitude(X, Y, Valid); }
-  double CalcLatitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLatitude(P, Valid); }
-  double CalcLongitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLongitude(X, Y, Valid); }
-  double CalcLongitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLongitude(P, Valid); }
-  bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const {
-    return FCalibration.CalcPixelCoords(Lat, Long, X, Y);
-  }
-  bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const {
-    return FCalibration.CalcPixelCoordsUTM(Northing, Easting, X, Y);
-  }
-  int32_t CalcUTMyFromNorthingX(double Northing, int32_t X) const {
-    return FCalibration.CalcUTMyFromNorthingX(Northing, X);
-  }
-  int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const {
-    return FCalibration.CalcUTMxFromEastingY(Easting, Y);
-  }
-
   // ---- landmarks
   //
   // Positions are 1..GetNumLandMarks(). A class given as int32_t is normalised: below
@@ -280,6 +243,43 @@ class TGeoMap : public TCustomControl {
   // repaint.
   const TLandMark& GetLandMarkTemplate() const { return FLandMarkTemplate; }
   void SetLandMarkTemplate(const TLandMark& Value) { FLandMarkTemplate = Value; }
+
+  // ---- calibration (each change of reference data or model refits and repaints)
+
+  bool AddCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
+  bool AddCalibPoint(double Lat, double Long, int32_t X, int32_t Y);
+  bool AddCalibPoint(double Northing, double Easting, int32_t Zone, THemisphere Hemisphere, int32_t X, int32_t Y);
+  bool RemoveCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
+  bool RemoveCalibPoint(int32_t X, int32_t Y);
+  bool RestoreLastDeletedCalPoint();
+  void ClearCalibData();
+  void RecalcCalibration();
+  void CalcExtentsAndResolution() { FCalibration.CalcExtentsAndResolution(); }
+  bool IsPositionWithinMap(double Lat, double Long) const { return FCalibration.IsPositionWithinMap(Lat, Long); }
+
+  bool RecalcGratMat() { return FCalibration.RecalcGratMat(); }
+  void CalcEquiRectCalibration() { FCalibration.CalcEquiRectCalibration(); }
+  void CalcBiquadraticCalibration() { FCalibration.CalcBiquadraticCalibration(); }
+  void CalcMillerCylCalibration() { FCalibration.CalcMillerCylCalibration(); }
+  void CalcConicCalibration() { FCalibration.CalcConicCalibration(); }
+  void CalibQuality(double& QualX, double& QualY) const { FCalibration.CalibQuality(QualX, QualY); }
+
+  double CalcLatitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLatitude(X, Y, Valid); }
+  double CalcLatitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLatitude(P, Valid); }
+  double CalcLongitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLongitude(X, Y, Valid); }
+  double CalcLongitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLongitude(P, Valid); }
+  bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const {
+    return FCalibration.CalcPixelCoords(Lat, Long, X, Y);
+  }
+  bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const {
+    return FCalibration.CalcPixelCoordsUTM(Northing, Easting, X, Y);
+  }
+  int32_t CalcUTMyFromNorthingX(double Northing, int32_t X) const {
+    return FCalibration.CalcUTMyFromNorthingX(Northing, X);
+  }
+  int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const {
+    return FCalibration.CalcUTMxFromEastingY(Easting, Y);
+  }
 
   // ---- events raised on behalf of hosts and derived classes
 
