@@ -8,4 +8,5 @@
 #include "geomap/geomapcontrol_types.h"
 #include "geomap/geomaperror.h"
 #include "geomap/landmark_records.h"
+#include "geomap/landmark_symbols.h"
 #include "geomap/symbol_repository.h"

@@ -277,6 +277,81 @@ class TGeoMap : public TCustomControl {
   void ZoomHistory(int32_t Index);
   void ClearZoomHistory();
 
+  // ---- landmarks
+  //
+  // Positions are 1..GetNumLandMarks(). A class given as int32_t is normalised: below
+  // -1 or above 255 counts as -1, which means every class. Distances are compared as
+  // (latitude - Lat)^2 + (longitude - Long)^2 in degrees. OnLandMarkAction is asked
+  // before each landmark is added or removed; a handler that clears Allowed keeps that
+  // landmark, and one that changes this map's landmarks ends the asking operation when
+  // it returns, with nothing more applied. Storage grows in whole blocks of
+  // LandMarkBlock records and goes back to one block when the list empties; when it
+  // cannot grow, EVrkGeoMapError "insufficient memory" is raised and the list stays
+  // as it was.
+
+  // Appends a landmark at (Lat, Long) degrees with altitude Alti; the members not
+  // given come from the landmark template. Repaints unless the handler refused it.
+  void AddLandMark(double Lat, double Long, double Alti);
+  void AddLandMark(double Lat, double Long, double Alti, const TLMIdentifier& Id, TDateTime Date);
+  // CapText keeps its first 80 bytes; CapSize is in points.
+  void AddLandMark(double Lat, double Long, double Alti, const std::string& CapText, int32_t CapSize,
+                   TColor CapColor);
+  void AddLandMark(double Lat, double Long, double Alti, const TLMIdentifier& Id, TDateTime Date,
+                   const std::string& CapText, int32_t CapSize, TColor CapColor);
+  // Every member but the caption given; the caption comes whole from the template.
+  void AddLandMark(double Lat, double Long, double Alti, TLandMarkElement Element, uint8_t LMClass,
+                   const TLMIdentifier& Id, TDateTime Date, int32_t UserTag, TColor ColorFg, TColor ColorBg,
+                   int32_t Size, bool Transparent, int32_t Direction, int32_t Length);
+
+  // Removing: every operation that finds a non-empty list clears HighLM and repaints,
+  // also when the handler refused everything. The remaining landmarks keep their
+  // positions below the first one removed; later ones are moved into the gaps.
+
+  // Every landmark of the class strictly within Radius degrees of (Lat, Long); the
+  // number removed.
+  int32_t RemoveLandMark(double Lat, double Long, int32_t LMClass, double Radius);
+  // Every landmark of the class with longitude strictly between Rect.Left and
+  // Rect.Right and latitude strictly between Rect.Top and Rect.Bottom, in whichever
+  // order each pair comes; no wrap across 180 degrees. The number removed.
+  int32_t RemoveLandMark(const TRectDouble& Rect, int32_t LMClass);
+  // The landmark of the class nearest to (Lat, Long), the lowest position on ties;
+  // the position it had, 0 when none was removed.
+  int32_t RemoveLandMark(double Lat, double Long, int32_t LMClass);
+  // The landmark at Index; Index when removed, else 0. An empty list is left alone
+  // without repainting.
+  int32_t RemoveLandMark(int32_t Index);
+  // The landmark at the last position; on an empty list only repaints.
+  void RemoveLastLandMark();
+  // Every landmark of the class.
+  void RemoveAllLandMarks(uint8_t LMClass);
+  // Empties the list without asking OnLandMarkAction; clears HighLM, repaints.
+  void RemoveAllLandMarks();
+
+  // Position of the landmark of the class nearest to (Lat, Long), the lowest on ties;
+  // 0 when there is none. Class visibility is not consulted.
+  int32_t FindLandMark(double Lat, double Long, int32_t LMClass) const;
+  // A copy of the landmark at Index; an all-zero record for any other Index.
+  TLandMark GetLandMarkData(int32_t Index) const;
+  // Replaces the landmark at Index and repaints, without asking OnLandMarkAction; any
+  // other Index is ignored.
+  void SetLandMarkData(int32_t Index, const TLandMark& Data);
+
+  // Landmarks of a hidden class are not drawn. Setting repaints, also when unchanged.
+  bool GetClassVisibility(uint8_t LMClass) const { return FClassVisible[LMClass]; }
+  void SetClassVisibility(uint8_t LMClass, bool Visible);
+
+  // Position of the landmark drawn again in the highlight colours; 0 for none. Values
+  // outside 0..GetNumLandMarks() count as 0; a change repaints.
+  int32_t GetHighLM() const { return FHighLM; }
+  void SetHighLM(int32_t Index);
+  // Line and fill colour and transparency of the highlight; repaints.
+  void SetHighLightProperties(TColor ColorFg, TColor ColorBg, bool Transparent);
+
+  // The record every AddLandMark takes its unnamed members from; setting it does not
+  // repaint.
+  const TLandMark& GetLandMarkTemplate() const { return FLandMarkTemplate; }
+  void SetLandMarkTemplate(const TLandMark& Value) { FLandMarkTemplate = Value; }
+
   // ---- calibration (each change of reference data or model refits and repaints)
   //
   // Units, models and errors of each call are those of TMapCalibration
@@ -381,12 +456,21 @@ class TGeoMap : public TCustomControl {
   TSelectRectEvent OnSelectRect;
 
  protected:
+  // The steps shared by the landmark operations.
+  friend struct TLandMarkStore;
+
   [[noreturn]] void RaiseError(const std::string& Text) const;
   [[noreturn]] void RaiseMapTooLarge(int64_t Width, int64_t Height) const;
   // Reads a BMP file into the map image, reporting progress to OnDataLoading.
   void LoadMapBitmapFile(const std::string& FileName);
-  // Gives the landmark storage Capacity records, keeping those in use.
+  // Storage for Count landmarks: whole blocks of LandMarkBlock, at least one.
+  static int32_t LandMarkCapacityFor(int32_t Count);
+  // Gives the landmark storage Capacity records, keeping those in use; shrinking
+  // releases the memory. Raises "insufficient memory", changing nothing, on failure.
   void SetLandMarkCapacity(int32_t Capacity);
+  // Every change of the landmark list calls this, so that an operation that asked
+  // OnLandMarkAction can tell whether the handler changed the list under it.
+  void LandMarksChanged() { ++FLandMarkChanges; }
   // The map image changed: the calibration learns its size.
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
@@ -441,6 +525,7 @@ class TGeoMap : public TCustomControl {
 
   int32_t FNumLandMarks = 0;
   std::vector<TLandMark> FLandMarks;  // its size is the capacity
+  uint64_t FLandMarkChanges = 0;
   TLandMark FLandMarkTemplate = DefaultLandMarkTemplate();
 
   TColor FBackgroundColor = 0xC0C0C0;

@@ -123,8 +123,4 @@ void TGeoMap::DrawMapLayer(const TMapView& View) {
   canvas.CopyRect(Rect(x, y, x + View.Width, y + View.Height), *FMapImage.GetCanvas(), source);
 }
 
-// Layers whose drawing comes with their own concern; empty until then.
-void TGeoMap::DrawLandmarkPass(const TMapView&) {}
-void TGeoMap::DrawHighlightLandmark(const TMapView&) {}
-
 }  // namespace vrk
