@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/jpeg.h"
 #include "platform/png.h"
+#include "platform/printers.h"
 #include "platform/stdctrls.h"
 #include "platform/streams.h"
 #include "platform/types.h"

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "map_picture.h"
 #include "platform/graphics.h"
 #include "platform/jpeg.h"
 #include "platform/png.h"
@@ -18,30 +19,15 @@ namespace {
 
 using namespace vrk;
 
-// Shaded areas, sensor noise and hard-edged lines, passed once through JPEG as a
-// scanned map is.
+// A scanned map: the map picture with three bits of noise, passed once through JPEG.
 const TBitmap& Scan() {
   static TBitmap scan;
-  if (!scan.GetEmpty()) return scan;
-  TBitmap b;
-  b.SetPixelFormat(pf24bit);
-  b.SetSize(2000, 1500);
-  uint32_t seed = 12345;
-  for (int32_t y = 0; y < 1500; ++y) {
-    uint8_t* p = b.GetScanLine(y);
-    for (int32_t x = 0; x < 2000; ++x, p += 3) {
-      seed = seed * 1664525u + 1013904223u;
-      const int noise = static_cast<int>(seed >> 29);
-      const bool line = x % 128 == 0 || y % 96 == 0 || (x + 2 * y) % 301 < 2;
-      p[0] = static_cast<uint8_t>(line ? 40 : 150 + (x >> 4) % 60 + noise);
-      p[1] = static_cast<uint8_t>(line ? 40 : 170 + (y >> 3) % 50 + noise);
-      p[2] = static_cast<uint8_t>(line ? 160 : 200 + noise);
-    }
+  if (scan.GetEmpty()) {
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(85);
+    jpeg.Assign(bench::MapPicture(2000, 1500, 3).get());
+    scan.Assign(&jpeg);
   }
-  TJPEGImage jpeg;
-  jpeg.SetCompressionQuality(85);
-  jpeg.Assign(&b);
-  scan.Assign(&jpeg);
   return scan;
 }
 

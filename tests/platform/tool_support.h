@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,11 +59,28 @@ inline std::vector<TColor> RenderPdfPage(const std::string& pdf, int32_t page, i
   return pixels;
 }
 
-// Number of pages pdfinfo reports.
-inline int32_t PdfPageCount(const std::string& pdf) {
-  const std::string info = RunTool("pdfinfo " + ShellQuote(pdf));
-  const auto at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
+// What pdfinfo says of the PDF (pages First..Last listed one by one), by field: the
+// text after "<Field>:" on its line, blanks trimmed; "" when there is no such line.
+class TPdfInfo {
+ public:
+  TPdfInfo(const std::string& pdf, int32_t first, int32_t last)
+      : FText(RunTool("pdfinfo -f " + std::to_string(first) + " -l " + std::to_string(last) + " " + ShellQuote(pdf))) {}
+  std::string Field(const std::string& field) const {
+    std::size_t at = 0;
+    while (at < FText.size()) {
+      const std::size_t end = std::min(FText.find('\n', at), FText.size());
+      const std::string line = FText.substr(at, end - at);
+      if (line.rfind(field + ":", 0) == 0) {
+        const std::size_t v = line.find_first_not_of(' ', field.size() + 1);
+        return v == std::string::npos ? std::string() : line.substr(v);
+      }
+      at = end + 1;
+    }
+    return {};
+  }
+
+ private:
+  std::string FText;
+};
 
 }  // namespace vrk::test
