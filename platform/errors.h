@@ -57,4 +57,11 @@ class EWriteError : public EStreamError {
   using EStreamError::EStreamError;
 };
 
+// Misuse of the printer: a document begun twice, a page or canvas outside a
+// document, settings changed while printing, no backend to print to.
+class EPrinter : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 }  // namespace vrk

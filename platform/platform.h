@@ -11,6 +11,8 @@
 #include "platform/forms.h"
 #include "platform/graphics.h"
 #include "platform/jpeg.h"
+#include "platform/png.h"
+#include "platform/printers.h"
 #include "platform/stdctrls.h"
 #include "platform/streams.h"
 #include "platform/types.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 
 namespace vrk {
 
@@ -177,6 +178,86 @@ void TFileStream::SetSize(int64_t NewSize) {
 
 void TFileStream::Flush() {
   if (::fsync(FHandle) != 0) throw InOutErrorFromErrno("Cannot flush file", FFileName, errno);
+}
+
+namespace {
+
+// The error of the scratch file told about the target: the caller knows no other name.
+EInOutError AboutTarget(const EInOutError& E, const std::string& Scratch, const std::string& Target) {
+  std::string msg = E.what();
+  const std::string quoted = "'" + Scratch + "'";
+  if (const auto at = msg.find(quoted); at != std::string::npos) msg.replace(at, quoted.size(), "'" + Target + "'");
+  return EInOutError(msg, E.ErrorCode);
+}
+
+}  // namespace
+
+TScratchFileStream::TScratchFileStream(const std::string& FileName) : FFileName(FileName) {
+  RegularFileExists(FileName);
+  FScratchName = ScratchFileNameFor(FileName);
+  try {
+    FStream = std::make_unique<TFileStream>(FScratchName, fmCreate);
+  } catch (const EInOutError& e) {
+    throw AboutTarget(e, FScratchName, FFileName);
+  }
+}
+
+TScratchFileStream::~TScratchFileStream() {
+  if (FStream) {
+    FStream.reset();
+    DeleteFile(FScratchName);
+  }
+}
+
+TFileStream& TScratchFileStream::Open() {
+  if (!FStream) throw EInOutError("File not open '" + FFileName + "'");
+  return *FStream;
+}
+
+int64_t TScratchFileStream::Read(void* Buffer, int64_t Count) {
+  try {
+    return Open().Read(Buffer, Count);
+  } catch (const EInOutError& e) {
+    throw AboutTarget(e, FScratchName, FFileName);
+  }
+}
+
+int64_t TScratchFileStream::Write(const void* Buffer, int64_t Count) {
+  try {
+    return Open().Write(Buffer, Count);
+  } catch (const EInOutError& e) {
+    throw AboutTarget(e, FScratchName, FFileName);
+  }
+}
+
+int64_t TScratchFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  try {
+    return Open().Seek(Offset, Origin);
+  } catch (const EInOutError& e) {
+    throw AboutTarget(e, FScratchName, FFileName);
+  }
+}
+
+void TScratchFileStream::SetSize(int64_t NewSize) {
+  try {
+    Open().SetSize(NewSize);
+  } catch (const EInOutError& e) {
+    throw AboutTarget(e, FScratchName, FFileName);
+  }
+}
+
+void TScratchFileStream::Commit() {
+  try {
+    Open().Flush();
+  } catch (const EInOutError& e) {
+    throw AboutTarget(e, FScratchName, FFileName);
+  }
+  FStream.reset();
+  if (!RenameFile(FScratchName, FFileName)) {
+    const int err = errno;
+    DeleteFile(FScratchName);
+    throw InOutErrorFromErrno("Cannot create file", FFileName, err);
+  }
 }
 
 }  // namespace vrk

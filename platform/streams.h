@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,37 @@ class TFileStream : public TStream {
  private:
   int FHandle = -1;
   std::string FFileName;
+};
+
+// A new file written under a scratch name in its target's folder and put in place by
+// Commit, which renames it over the target: nobody sees a half-written file, and a
+// write that fails on the way leaves an existing target as it was. Destroying the
+// stream uncommitted (an error, an abandoned document) removes the scratch file.
+// Every failure raises EInOutError naming the target; a target that exists but is
+// not a regular file (folder, FIFO, device) is refused before anything is written.
+class TScratchFileStream : public TStream {
+ public:
+  explicit TScratchFileStream(const std::string& FileName);
+  ~TScratchFileStream() override;
+  TScratchFileStream(const TScratchFileStream&) = delete;
+  TScratchFileStream& operator=(const TScratchFileStream&) = delete;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+
+  // Forces the data to the device and renames the scratch file over the target;
+  // the stream is closed afterwards (further transfers raise EInOutError).
+  void Commit();
+  // The target's name.
+  const std::string& GetFileName() const { return FFileName; }
+
+ private:
+  TFileStream& Open();
+
+  std::string FFileName, FScratchName;
+  std::unique_ptr<TFileStream> FStream;
 };
 
 }  // namespace vrk

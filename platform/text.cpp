@@ -11,17 +11,12 @@
 #include "platform/internal/font_cache.h"
 #include "platform/graphics.h"
 #include "platform/internal/canvas_pixels.h"
+#include "platform/internal/text_bytes.h"
 
 namespace vrk {
-namespace {
 
-using canvas_internal::Encode15;
-using canvas_internal::NearestStandardColor;
-using canvas_internal::Px;
-using canvas_internal::Widen5;
-using fontcache::CoverageSink;
-using fontcache::Face;
-using fontcache::Orientation;
+namespace text_internal {
+namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones stay C1 controls.
 constexpr char16_t kCp1252High[32] = {
@@ -65,6 +60,8 @@ bool DecodeUtf8(const std::string& text, std::u32string& out) {
   return true;
 }
 
+}  // namespace
+
 void DecodeText(const std::string& text, std::u32string& out) {
   if (DecodeUtf8(text, out)) return;
   out.clear();
@@ -73,6 +70,45 @@ void DecodeText(const std::string& text, std::u32string& out) {
     out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
   }
 }
+
+std::string TextToUtf8(const std::string& Text) {
+  std::u32string chars;
+  DecodeText(Text, chars);
+  std::string out;
+  out.reserve(Text.size());
+  for (const char32_t c : chars) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace text_internal
+
+namespace {
+
+using text_internal::DecodeText;
+
+using canvas_internal::Encode15;
+using canvas_internal::NearestStandardColor;
+using canvas_internal::Px;
+using canvas_internal::Widen5;
+using fontcache::CoverageSink;
+using fontcache::Face;
+using fontcache::Orientation;
 
 fontcache::FontKey KeyOf(const TFont& font) {
   fontcache::FontKey key;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "map_picture.h"
 #include "platform/graphics.h"
 #include "platform/jpeg.h"
 #include "platform/streams.h"
@@ -15,25 +16,7 @@ namespace {
 
 using namespace vrk;
 
-// Map-like content: smooth shading, fine noise and hard-edged lines.
-std::unique_ptr<TBitmap> Picture() {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf24bit);
-  b->SetSize(2048, 1024);
-  uint32_t seed = 12345;
-  for (int32_t y = 0; y < 1024; ++y) {
-    uint8_t* p = b->GetScanLine(y);
-    for (int32_t x = 0; x < 2048; ++x, p += 3) {
-      seed = seed * 1664525u + 1013904223u;
-      const int noise = static_cast<int>(seed >> 28);
-      const bool line = x % 128 == 0 || y % 96 == 0 || (x + 2 * y) % 301 < 2;
-      p[0] = static_cast<uint8_t>(line ? 40 : 150 + (x >> 4) % 60 + noise);
-      p[1] = static_cast<uint8_t>(line ? 40 : 170 + (y >> 3) % 50 + noise);
-      p[2] = static_cast<uint8_t>(line ? 160 : 200 + noise);
-    }
-  }
-  return b;
-}
+std::unique_ptr<TBitmap> Picture() { return bench::MapPicture(2048, 1024); }
 
 TJPEGImage& Source() {
   static TJPEGImage jpeg;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -246,5 +247,43 @@ TEST(FileInfo, RewriteTextFileSafelyReplacesOnlyWhenComplete) {
     ADD_FAILURE();
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("none/t.txt'"), std::string::npos) << e.what();
+  }
+}
+
+// A scratch file replaces its target only on Commit; abandoned, it leaves the target
+// and the folder as they were. Its errors name the target, never the scratch name.
+TEST(Streams, ScratchFileReplacesItsTargetOnlyOnCommit) {
+  test::TempDir dir;
+  const std::string target = dir.File("t.dat");
+  WriteAll(target, "old");
+  {
+    TScratchFileStream s(target);
+    s.WriteBuffer("new", 3);
+    EXPECT_EQ(ReadAll(target), "old");
+  }
+  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  {
+    TScratchFileStream s(target);
+    s.WriteBuffer("newer", 5);
+    s.Commit();
+    EXPECT_EQ(ReadAll(target), "newer");
+    try {
+      s.WriteBuffer("x", 1);
+      ADD_FAILURE() << "written after Commit";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("'" + target + "'"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadAll(target), "newer");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  for (const std::string& bad : {dir.File("none/t.dat"), dir.Path()}) {
+    try {
+      TScratchFileStream s(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find(".tmp"), std::string::npos) << e.what();
+    }
   }
 }
