@@ -48,11 +48,16 @@ void ShowPicture(TTestGeoMap& Map, const TBitmap& Picture, int32_t Width = 500, 
   Map.SetMapBitMap(Picture);
 }
 
+// The same with a coordinate picture of the given size.
+void ShowCoordinatePicture(TTestGeoMap& Map, int32_t Width, int32_t Height) {
+  TBitmap bmp;
+  MakeCoordinatePicture(bmp, Width, Height);
+  ShowPicture(Map, bmp);
+}
+
 TEST(RenderMap, UnscaledViewShowsTheMapPixelForPixel) {
   TTestGeoMap map(nullptr);
-  TBitmap bmp;
-  MakeCoordinatePicture(bmp, 600, 500);
-  ShowPicture(map, bmp);
+  ShowCoordinatePicture(map, 600, 500);
   map.SetTopLeft(TPoint{37, 21});
   for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {499, 0}, {0, 399}, {499, 399}, {123, 77}})
     EXPECT_EQ(Window(map).GetPixel(x, y), CoordinateColor(x + 37, y + 21)) << x << "," << y;
@@ -84,9 +89,7 @@ TColor Pixel15(const TBitmap& Bmp, int32_t X, int32_t Y) {
 
 TEST(RenderCache, PanningAtAZoomedOutMagnificationCopiesFromTheCache) {
   TTestGeoMap map(nullptr);
-  TBitmap bmp;
-  MakeCoordinatePicture(bmp, 1200, 1000);
-  ShowPicture(map, bmp);
+  ShowCoordinatePicture(map, 1200, 1000);
   map.SetMagnification(0.5);
   EXPECT_EQ(map.GetCacheRebuildCount(), 1);
   EXPECT_EQ(map.GetCacheMag(), 0.5);
@@ -143,9 +146,7 @@ TEST(RenderCache, AtOrAboveTheLimitEveryPaintResamples) {
 
 TEST(RenderMap, FarZoomedInViewsStillShowTheMap) {
   TTestGeoMap map(nullptr);
-  TBitmap bmp;
-  MakeCoordinatePicture(bmp, 600, 500);
-  ShowPicture(map, bmp);
+  ShowCoordinatePicture(map, 600, 500);
   map.SetTopLeft(TPoint{36, 20});
   // 500 / 1000 = 0.5 and 400 / 1000 = 0.4 map pixels: the source rounds to nothing
   // and is taken as one pixel.
@@ -162,9 +163,7 @@ TEST(RenderMap, FarZoomedInViewsStillShowTheMap) {
 
 TEST(RenderMap, WhereTheSourceLeavesTheMapTheBackgroundShows) {
   TTestGeoMap map(nullptr);
-  TBitmap bmp;
-  MakeCoordinatePicture(bmp, 400, 300);
-  ShowPicture(map, bmp);
+  ShowCoordinatePicture(map, 400, 300);
   for (bool aa : {true, false}) {
     map.SetAntiAlias(aa);
     EXPECT_EQ(Window(map).GetPixel(399, 299), CoordinateColor(399, 299));
@@ -225,9 +224,7 @@ TEST(RenderLayers, HooksSeeTheMapAndTheirDrawingEndsUnderTheFrame) {
 
 TEST(RenderLayers, PaintingFromAHookBuildsThePictureOnceMore) {
   TTestGeoMap map(nullptr);
-  TBitmap bmp;
-  MakeCoordinatePicture(bmp, 600, 500);
-  ShowPicture(map, bmp);
+  ShowCoordinatePicture(map, 600, 500);
   int before = 0, rendered = 0;
   // Setters that paint even when nothing changes, from every hook call: without the
   // guard this recursed until the stack ran out.
