@@ -26,7 +26,6 @@ namespace {
 
 using test::Fixture;
 using test::Pixels;
-using test::ReadNetpbm;
 
 using test::Bytes;
 using test::ReadBytes;
@@ -48,19 +47,15 @@ TEST(JpegRead, MatchesASecondTool) {
                {"sample_gray.jpg", "sample_gray.pgm"}};
   for (const auto& t : cases) {
     SCOPED_TRACE(t.Jpeg);
-    int32_t w = 0, h = 0;
-    const auto expected = ReadNetpbm(Fixture(t.Expected), w, h);
     TJPEGImage jpeg;
     jpeg.LoadFromFile(Fixture(t.Jpeg));
-    EXPECT_EQ(jpeg.GetWidth(), w);
-    EXPECT_EQ(jpeg.GetHeight(), h);
     TBitmap bmp;
     bmp.SetPixelFormat(pf15bit);
     bmp.Assign(&jpeg);
     EXPECT_EQ(bmp.GetPixelFormat(), pf24bit);
-    ASSERT_EQ(bmp.GetWidth(), w);
-    ASSERT_EQ(bmp.GetHeight(), h);
-    EXPECT_EQ(Pixels(bmp), expected);
+    EXPECT_EQ(jpeg.GetWidth(), bmp.GetWidth());
+    EXPECT_EQ(jpeg.GetHeight(), bmp.GetHeight());
+    test::ExpectFixturePicture(bmp, t.Expected);
   }
 }
 
