@@ -14,7 +14,8 @@ namespace vrk {
 // Reads on from the current position to the next tag named in Tags and returns its
 // index in Tags (from 0); the input is left right after that tag, so the next call
 // goes on from there.
-// - Names compare without regard to letter case. An end tag is named with its slash:
+// - A tag's name runs from the '<' (or "</") up to a blank, '>' or '/'. Names
+//   compare without regard to letter case. An end tag is named with its slash:
 //   the entry "/geomap" matches "</geomap>", the entry "geomap" does not.
 // - Tags not in the list are passed over, as are comments "<!-- -->", declarations
 //   "<? ?>", "<! >" and "<![CDATA[ ]]>". A '<' not followed by a name, '/', '!' or '?'
