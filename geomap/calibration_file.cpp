@@ -17,6 +17,7 @@
 #include "geomap/internal/xml_values.h"
 #include "platform/errors.h"
 #include "support/basepack.h"
+#include "support/tagreader.h"
 
 namespace vrk {
 

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/streams.h"
 #include "support/basepack.h"
+#include "support/tagreader.h"
 #include "support/mathpack.h"
 
 namespace vrk {

@@ -36,26 +36,6 @@ Int128 CeilDiv(Int128 A, Int128 B) {  // B > 0
   return q;
 }
 
-struct Surface {
-  uint8_t* Bits = nullptr;
-  int64_t Stride = 0;
-  int32_t Width = 0, Height = 0;
-  TPixelFormat Format = pf24bit;
-  uint8_t* Row(int64_t Y) const { return Bits + Y * Stride; }
-  bool Empty() const { return Width <= 0 || Height <= 0; }
-};
-
-Surface SurfaceOf(TBitmap* B) {
-  Surface s;
-  if (B == nullptr || B->GetWidth() <= 0 || B->GetHeight() <= 0) return s;
-  s.Bits = B->GetScanLine(0);
-  s.Stride = B->GetRowStride();
-  s.Width = B->GetWidth();
-  s.Height = B->GetHeight();
-  s.Format = B->GetPixelFormat();
-  return s;
-}
-
 // What a drawing operation does to a stored pixel value: replace it or XOR into it.
 struct Ink {
   uint32_t Value = 0;

@@ -36,23 +36,6 @@ Int128 FloorDiv(Int128 A, Int128 B) {  // B > 0
   return q;
 }
 
-struct SrcSurface {
-  const uint8_t* Bits = nullptr;
-  int64_t Stride = 0;
-  int32_t Width = 0, Height = 0;
-  TPixelFormat Format = pf24bit;
-  int32_t Y0 = 0;  // row held at Bits
-  const uint8_t* Row(int64_t Y) const { return Bits + (Y - Y0) * Stride; }
-};
-
-struct DstSurface {
-  uint8_t* Bits = nullptr;
-  int64_t Stride = 0;
-  int32_t Width = 0, Height = 0;
-  TPixelFormat Format = pf24bit;
-  uint8_t* Row(int64_t Y) const { return Bits + Y * Stride; }
-};
-
 constexpr int32_t kWeightBits = 16;
 constexpr uint32_t kWeightOne = 1u << kWeightBits;
 
@@ -147,7 +130,7 @@ inline typename D::Stored Convert(typename S::Stored V) {
 }
 
 template <class S, class D>
-void NearestCopy(const SrcSurface& Src, const DstSurface& Dst, const AxisMap& Mx, const AxisMap& My) {
+void NearestCopy(const ConstSurface& Src, const Surface& Dst, const AxisMap& Mx, const AxisMap& My) {
   std::vector<int64_t> offs(static_cast<std::size_t>(Mx.Count));
   for (std::size_t i = 0; i < offs.size(); ++i) offs[i] = static_cast<int64_t>(Mx.Nearest[i]) * S::Bytes;
   const bool identity = Mx.Count > 0 && Mx.Nearest.back() - Mx.Nearest.front() == Mx.Count - 1;
@@ -201,7 +184,7 @@ struct ChannelImage {
   const uint8_t* Pixel(int64_t X, int64_t Y) const { return Bits + (Y - Y0) * Stride + (X - X0) * PixelBytes; }
 };
 
-void MakeChannels(const SrcSurface& Src, int32_t X0, int32_t X1, int32_t Y0, int32_t Y1, bool MustCopy,
+void MakeChannels(const ConstSurface& Src, int32_t X0, int32_t X1, int32_t Y0, int32_t Y1, bool MustCopy,
                   ChannelImage& C) {
   if (!MustCopy && (Src.Format == pf24bit || Src.Format == pf32bit)) {
     C.Bits = Src.Bits;
@@ -265,7 +248,7 @@ void RowFinish(uint16_t* __restrict M, const uint32_t* __restrict A, std::size_t
 
 // Pb: bytes per source pixel in C (3 or 4), a constant for the inner loops.
 template <class D, int32_t Pb>
-void HalftoneCopy(const ChannelImage& C, const DstSurface& Dst, const AxisMap& Mx, const AxisMap& My) {
+void HalftoneCopy(const ChannelImage& C, const Surface& Dst, const AxisMap& Mx, const AxisMap& My) {
   constexpr int32_t pb = Pb;
   const int32_t x0 = Mx.SrcLo;
   const std::size_t rowLen = static_cast<std::size_t>(Mx.SrcHi - Mx.SrcLo) * static_cast<std::size_t>(pb);
@@ -465,10 +448,8 @@ bool StretchImpl(TBitmap* DstBmp, int64_t X, int64_t Y, int64_t W, int64_t H, co
       !BuildAxis(Y, H, Sy, Sh, flipY, DstBmp->GetHeight(), SrcBmp->GetHeight(), Halftone, my))
     return false;
 
-  SrcSurface src{SrcBmp->GetScanLine(0), SrcBmp->GetRowStride(), SrcBmp->GetWidth(), SrcBmp->GetHeight(),
-                 SrcBmp->GetPixelFormat(), 0};
-  DstSurface dst{DstBmp->GetScanLine(0), DstBmp->GetRowStride(), DstBmp->GetWidth(), DstBmp->GetHeight(),
-                 DstBmp->GetPixelFormat()};
+  ConstSurface src = SurfaceOf(SrcBmp);
+  const Surface dst = SurfaceOf(DstBmp);
   const bool sameBitmap = SrcBmp == DstBmp;
 
   if (Halftone) {

@@ -1,6 +1,8 @@
-// Base support library: shared constants, the progress state of long computations,
-// the event types and enumerations of the map components, the tag reader of the
-// XML-like files, and small string, stream and bit-set helpers.
+// Base support library. What the components share, by concern: limits of doubles;
+// the progress state of long computations; the event types of the map components;
+// their settings (mouse modes, frames, angle texts, language); a rectangle of reals;
+// string, file-name and stream helpers; a bit set. The tag reader of the XML-like
+// files has its own header, support/tagreader.h.
 #pragma once
 
 #include <cfloat>
@@ -10,13 +12,12 @@
 #include <vector>
 
 #include "platform/classes.h"
-#include "platform/files.h"
 #include "platform/streams.h"
 #include "platform/types.h"
 
 namespace vrk {
 
-// ---- constants
+// ---- limits of doubles
 
 // Largest finite double.
 inline constexpr double uc_MaxDouble = DBL_MAX;
@@ -37,7 +38,7 @@ inline double ProcStat = 0.0;
 inline TMathFeedBackProc MathFeedBackProc = nullptr;
 inline bool AbortMathProc = false;
 
-// ---- event types
+// ---- event types of the map components
 
 // Progress of an operation in percent, 0..100.
 using TOnPercentDoneEvent = std::function<void(TObject* Sender, int32_t Percent)>;
@@ -48,7 +49,7 @@ using TSelectRectEvent = std::function<void(TObject* Sender, int32_t Kind, doubl
 // A rubber-band gesture reached the map-image position P.
 using TOnRubberBandActionEvent = std::function<void(TObject* Sender, const TPoint& P)>;
 
-// ---- enumerations and records
+// ---- settings of the map components, kept as published property values
 
 // What a drag with the left mouse button does in a map control. The reserved values
 // keep the ordinals of the stored property values; a control treats them as maNone.
@@ -83,49 +84,15 @@ enum TDegreeFormat : uint8_t { dfDegrees, dfDegMin, dfDegMinSec };
 // Language of texts read and written by the support routines.
 enum TLanguage : uint8_t { lgEnglish };
 
+// ---- geometry
+
 // A rectangle of real coordinates.
 struct TRectDouble {
   double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
   friend bool operator==(const TRectDouble&, const TRectDouble&) = default;
 };
 
-// ---- tag reader of the XML-like files
-//
-// Reads on from the current position to the next tag named in Tags and returns its
-// index in Tags (from 0); the input is left right after that tag, so the next call
-// goes on from there.
-// - Names compare without regard to letter case. An end tag is named with its slash:
-//   the entry "/geomap" matches "</geomap>", the entry "geomap" does not.
-// - Tags not in the list are passed over, as are comments "<!-- -->", declarations
-//   "<? ?>", "<! >" and "<![CDATA[ ]]>". A '<' not followed by a name, '/', '!' or '?'
-//   is text.
-// - Attributes: the text after the tag's name up to its '>' (for an empty-element tag
-//   up to its "/>"), letter case kept. Tabs and line ends outside quoted values read
-//   as blanks, so a tag written over several lines reads like one written on a line.
-//   A double quote that follows '=' opens a value, in which '>' does not end the tag.
-// - Content: for a start tag, the text after it up to its matching end tag (nested
-//   tags of the same name are counted); without a matching end tag, the rest of the
-//   input. Empty for end tags and empty-element tags ("<name ... />"). Reading still
-//   goes on right after the start tag, so the tags inside a content are reported one
-//   by one by the following calls.
-// - At the end of the input, also when it ends inside a tag or comment, the result is
-//   the last index of Tags with empty Attributes and Content. An empty Tags list
-//   gives -1 at once and reads nothing.
-// The cost is the length of the text passed plus that of the contents returned.
-// The forms without Content compute no contents, so their cost is the length of the
-// text passed alone, also for start tags that are never closed.
-//
-// Both read their input in blocks and then move its position back to the end of the
-// returned tag, so that line reading can take over after an end tag such as
-// "</geomap>".
-int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags, std::string& Attributes,
-                              std::string& Content);
-int32_t ReadNextTagInStream(TStream& Stream, const std::vector<std::string>& Tags, std::string& Attributes,
-                            std::string& Content);
-int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags, std::string& Attributes);
-int32_t ReadNextTagInStream(TStream& Stream, const std::vector<std::string>& Tags, std::string& Attributes);
-
-// ---- strings, names and streams
+// ---- strings, file names and streams
 
 // Writes S and a line end (CR LF) at the stream's position; raises EWriteError when
 // the stream takes fewer bytes.

@@ -5,4 +5,5 @@
 #include "support/drawframe.h"
 #include "support/mathpack.h"
 #include "support/pixelround.h"
+#include "support/tagreader.h"
 #include "support/vrkerror.h"

@@ -1,4 +1,4 @@
-// The tag reader of the XML-like files (see basepack.h for what it reports).
+// The tag reader of the XML-like files (see tagreader.h for what it reports).
 //
 // One scanner serves both inputs. It works on a buffer holding the input from the
 // position at which the call started and asks its source for more bytes only when it
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "support/basepack.h"
+#include "support/tagreader.h"
 
 namespace vrk {
 

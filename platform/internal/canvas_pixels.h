@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "platform/graphics.h"
@@ -130,6 +131,35 @@ struct Px<pf32bit> {
   static Stored FromBGR(uint32_t B, uint32_t G, uint32_t R) { return B | (G << 8) | (R << 16); }
   static void ToBGR(Stored V, uint8_t* Out) { Px<pf24bit>::ToBGR(V, Out); }
 };
+
+// A view of a bitmap's pixel rows for the drawing and copying loops. Row Y starts at
+// Bits + (Y - Y0) * Stride: Y0 is the row held at Bits, 0 for the bitmap itself, the
+// first row copied for a snapshot of some rows.
+template <class Byte>
+struct TSurfaceOf {
+  Byte* Bits = nullptr;
+  int64_t Stride = 0;
+  int32_t Width = 0, Height = 0;
+  TPixelFormat Format = pf24bit;
+  int32_t Y0 = 0;
+  Byte* Row(int64_t Y) const { return Bits + (Y - Y0) * Stride; }
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+};
+using Surface = TSurfaceOf<uint8_t>;
+using ConstSurface = TSurfaceOf<const uint8_t>;
+
+// The whole bitmap; an empty view for none or an empty one.
+template <class Bitmap>
+auto SurfaceOf(Bitmap* B) {
+  TSurfaceOf<std::remove_pointer_t<decltype(B->GetScanLine(0))>> s;
+  if (B == nullptr || B->GetWidth() <= 0 || B->GetHeight() <= 0) return s;
+  s.Bits = B->GetScanLine(0);
+  s.Stride = B->GetRowStride();
+  s.Width = B->GetWidth();
+  s.Height = B->GetHeight();
+  s.Format = B->GetPixelFormat();
+  return s;
+}
 
 // Calls Fn with a Px<format> value for the runtime format.
 template <typename Fn>

@@ -47,4 +47,13 @@ inline std::vector<TColor> ReadNetpbm(const std::string& file, int32_t& w, int32
   return out;
 }
 
+// Expects the bitmap to hold exactly the picture of the Netpbm fixture.
+inline void ExpectFixturePicture(TBitmap& b, const std::string& netpbm) {
+  int32_t w = 0, h = 0;
+  const auto expected = ReadNetpbm(Fixture(netpbm), w, h);
+  ASSERT_EQ(b.GetWidth(), w);
+  ASSERT_EQ(b.GetHeight(), h);
+  EXPECT_EQ(Pixels(b), expected);
+}
+
 }  // namespace vrk::test

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <fstream>
-#include <sstream>
 
+#include "common/file_bytes.h"
 #include "common/temp_dir.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -17,17 +16,8 @@ using namespace vrk;
 
 namespace {
 
-std::string ReadAll(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const std::string& name, const std::string& bytes) {
-  std::ofstream f(name, std::ios::binary);
-  f << bytes;
-}
+using test::ReadText;
+using test::WriteText;
 
 }  // namespace
 
@@ -41,9 +31,9 @@ TEST(TextFile, WritesCrLfAndReadsEveryLineEnd) {
   out.Write("x");
   out.WriteLn("y");
   out.Close();
-  EXPECT_EQ(ReadAll(name), "first\r\n\r\nxy\r\n");
+  EXPECT_EQ(ReadText(name), "first\r\n\r\nxy\r\n");
 
-  WriteAll(name, "a\nb\r\nc\rd");
+  WriteText(name, "a\nb\r\nc\rd");
   TTextFile in;
   in.Reset(name);
   std::string line;
@@ -104,7 +94,7 @@ TEST(RecordFile, ReadsWritesSeeksAndTruncatesRecords) {
   f.Close();
 
   // A torn tail is not a record.
-  WriteAll(name, std::string(sizeof(Rec) * 2 + 3, 'x'));
+  WriteText(name, std::string(sizeof(Rec) * 2 + 3, 'x'));
   f.Reset(name, true);
   EXPECT_EQ(f.FileSize(), 2);
   EXPECT_EQ(f.FileSizeBytes(), static_cast<int64_t>(sizeof(Rec) * 2 + 3));
@@ -120,7 +110,7 @@ TEST(FileInfo, ExistenceSizeAgeRenameDelete) {
   EXPECT_EQ(FileSizeOf(a), -1);
   TDateTime age = 0;
   EXPECT_FALSE(FileAge(a, age));
-  WriteAll(a, "12345");
+  WriteText(a, "12345");
   EXPECT_TRUE(FileExists(a));
   EXPECT_FALSE(FileExists(dir.Path()));
   EXPECT_TRUE(DirectoryExists(dir.Path()));
@@ -188,7 +178,7 @@ TEST(Streams, MemoryStreamGrowsSeeksAndRoundTripsThroughAFile) {
   EXPECT_EQ(m.GetPosition(), 5);
 
   m.SaveToFile(dir.File("m.bin"));
-  EXPECT_EQ(ReadAll(dir.File("m.bin")), "hello");
+  EXPECT_EQ(ReadText(dir.File("m.bin")), "hello");
   TFileStream f(dir.File("m.bin"), fmOpenReadWrite);
   EXPECT_EQ(f.GetSize(), 5);
   f.Seek(0, soEnd);
@@ -202,7 +192,7 @@ TEST(Streams, MemoryStreamGrowsSeeksAndRoundTripsThroughAFile) {
 
 TEST(FileInfo, SyncDirectoryFlushesTheFolderOfAFileAndReportsAMissingOne) {
   test::TempDir dir;
-  WriteAll(dir.File("a"), "x");
+  WriteText(dir.File("a"), "x");
   EXPECT_NO_THROW(SyncDirectory(dir.File("a")));
   EXPECT_THROW(SyncDirectory(dir.File("none/a")), EInOutError);
 }
@@ -212,7 +202,7 @@ TEST(FileInfo, RegularFileExistsRefusesFoldersAndFifosWithoutBlocking) {
   const std::string file = dir.File("f.bin"), fifo = dir.File("pipe");
   EXPECT_FALSE(RegularFileExists(dir.File("missing")));
   EXPECT_FALSE(RegularFileExists(dir.File("missing/below")));
-  WriteAll(file, "x");
+  WriteText(file, "x");
   EXPECT_TRUE(RegularFileExists(file));
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& odd : {dir.Path(), fifo}) {
@@ -255,19 +245,19 @@ TEST(FileInfo, RewriteTextFileSafelyReplacesOnlyWhenComplete) {
 TEST(Streams, ScratchFileReplacesItsTargetOnlyOnCommit) {
   test::TempDir dir;
   const std::string target = dir.File("t.dat");
-  WriteAll(target, "old");
+  WriteText(target, "old");
   {
     TScratchFileStream s(target);
     s.WriteBuffer("new", 3);
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(ReadText(target), "old");
   }
-  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(ReadText(target), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   {
     TScratchFileStream s(target);
     s.WriteBuffer("newer", 5);
     s.Commit();
-    EXPECT_EQ(ReadAll(target), "newer");
+    EXPECT_EQ(ReadText(target), "newer");
     try {
       s.WriteBuffer("x", 1);
       ADD_FAILURE() << "written after Commit";
@@ -275,7 +265,7 @@ TEST(Streams, ScratchFileReplacesItsTargetOnlyOnCommit) {
       EXPECT_NE(std::string(e.what()).find("'" + target + "'"), std::string::npos) << e.what();
     }
   }
-  EXPECT_EQ(ReadAll(target), "newer");
+  EXPECT_EQ(ReadText(target), "newer");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   for (const std::string& bad : {dir.File("none/t.dat"), dir.Path()}) {
     try {

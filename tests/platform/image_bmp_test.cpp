@@ -19,7 +19,6 @@ namespace {
 
 using test::Fixture;
 using test::Pixels;
-using test::ReadNetpbm;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -205,13 +204,9 @@ TEST(BmpRead, FilesOfASecondTool) {
                {"sample8_os2.bmp", "sample8.ppm"}};
   for (const auto& t : cases) {
     SCOPED_TRACE(t.Bmp);
-    int32_t w = 0, h = 0;
-    const auto expected = ReadNetpbm(Fixture(t.Ppm), w, h);
     TBitmap bmp;
     bmp.LoadFromFile(Fixture(t.Bmp));
-    ASSERT_EQ(bmp.GetWidth(), w);
-    ASSERT_EQ(bmp.GetHeight(), h);
-    EXPECT_EQ(Pixels(bmp), expected);
+    test::ExpectFixturePicture(bmp, t.Ppm);
   }
 }
 

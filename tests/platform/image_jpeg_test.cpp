@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "platform/graphics.h"
 #include "platform/jpeg.h"
 #include "platform/streams.h"
+#include "common/file_bytes.h"
 #include "platform/bitmap_test_support.h"
 
 namespace vrk {
@@ -26,14 +26,9 @@ namespace {
 
 using test::Fixture;
 using test::Pixels;
-using test::ReadNetpbm;
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::Bytes;
+using test::ReadBytes;
 
 void LoadJpeg(TJPEGImage& jpeg, const Bytes& data) {
   TMemoryStream m;
@@ -52,19 +47,15 @@ TEST(JpegRead, MatchesASecondTool) {
                {"sample_gray.jpg", "sample_gray.pgm"}};
   for (const auto& t : cases) {
     SCOPED_TRACE(t.Jpeg);
-    int32_t w = 0, h = 0;
-    const auto expected = ReadNetpbm(Fixture(t.Expected), w, h);
     TJPEGImage jpeg;
     jpeg.LoadFromFile(Fixture(t.Jpeg));
-    EXPECT_EQ(jpeg.GetWidth(), w);
-    EXPECT_EQ(jpeg.GetHeight(), h);
     TBitmap bmp;
     bmp.SetPixelFormat(pf15bit);
     bmp.Assign(&jpeg);
     EXPECT_EQ(bmp.GetPixelFormat(), pf24bit);
-    ASSERT_EQ(bmp.GetWidth(), w);
-    ASSERT_EQ(bmp.GetHeight(), h);
-    EXPECT_EQ(Pixels(bmp), expected);
+    EXPECT_EQ(jpeg.GetWidth(), bmp.GetWidth());
+    EXPECT_EQ(jpeg.GetHeight(), bmp.GetHeight());
+    test::ExpectFixturePicture(bmp, t.Expected);
   }
 }
 
@@ -223,8 +214,8 @@ Bytes WithFrameSize(Bytes data, int32_t w, int32_t h) {
 }
 
 TEST(JpegRead, DamagedDataIsRefusedAndChangesNothing) {
-  const Bytes good = ReadFile(Fixture("sample.jpg"));
-  const Bytes progressive = ReadFile(Fixture("sample_progressive.jpg"));
+  const Bytes good = ReadBytes(Fixture("sample.jpg"));
+  const Bytes progressive = ReadBytes(Fixture("sample_progressive.jpg"));
   // Refused on loading: the header cannot be read.
   for (const Bytes& bad : {Bytes{}, Bytes{'h', 'e', 'l', 'l', 'o'}, Bytes(good.begin(), good.begin() + 2),
                            Bytes(good.begin(), good.begin() + 100)}) {
@@ -256,7 +247,7 @@ TEST(JpegRead, DamagedDataIsRefusedAndChangesNothing) {
 }
 
 TEST(JpegRead, PixelLimitFromTheHeader) {
-  const Bytes big = WithFrameSize(ReadFile(Fixture("sample.jpg")), 3001, 1000);
+  const Bytes big = WithFrameSize(ReadBytes(Fixture("sample.jpg")), 3001, 1000);
   TJPEGImage jpeg;
   jpeg.SetMaxPixelCount(3000000);
   try {
@@ -280,7 +271,7 @@ TEST(JpegRead, PixelLimitFromTheHeader) {
 
   // A few bytes cannot ask for gigabytes even without any limit.
   TJPEGImage huge;
-  EXPECT_THROW(LoadJpeg(huge, WithFrameSize(ReadFile(Fixture("sample.jpg")), 65000, 65000)), EGraphicTooLarge);
+  EXPECT_THROW(LoadJpeg(huge, WithFrameSize(ReadBytes(Fixture("sample.jpg")), 65000, 65000)), EGraphicTooLarge);
 }
 
 // Graphics by file name: a failed save leaves the previous file and no scratch
@@ -293,11 +284,11 @@ TEST(GraphicFile, SaveAndLoadByName) {
   TJPEGImage jpeg;
   jpeg.Assign(src.get());
   jpeg.SaveToFile(name);
-  EXPECT_EQ(ReadFile(name), jpeg.GetData());
+  EXPECT_EQ(ReadBytes(name), jpeg.GetData());
 
   TJPEGImage empty;
   EXPECT_THROW(empty.SaveToFile(name), EInvalidGraphic);
-  EXPECT_EQ(ReadFile(name), jpeg.GetData());
+  EXPECT_EQ(ReadBytes(name), jpeg.GetData());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 
   TBitmap bmp;

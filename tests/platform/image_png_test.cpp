@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_test_support.h"
 #include "common/temp_dir.h"
+#include "platform/bitmap_test_support.h"
 #include "platform/errors.h"
 #include "platform/png.h"
 #include "platform/streams.h"
-#include "tool_support.h"
+#include "platform/tool_support.h"
 
 namespace vrk {
 namespace {

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bitmap_test_support.h"
+#include "common/file_bytes.h"
 #include "common/temp_dir.h"
+#include "platform/bitmap_test_support.h"
 #include "platform/errors.h"
 #include "platform/printers.h"
-#include "tool_support.h"
+#include "platform/tool_support.h"
 
 namespace vrk {
 namespace {
@@ -248,7 +248,7 @@ TEST(PdfPrinter, PagesRenderBackToTheCanvas) {
 TEST(PdfPrinter, AbortAndFailuresKeepTheOldFile) {
   test::TempDir dir;
   const std::string file = dir.File("keep.pdf");
-  { std::ofstream(file) << "old"; }
+  test::WriteText(file, "old");
   TPrinter p;
   p.SetBackend(std::make_unique<TPdfPrinterBackend>(file));
   p.SetPaperSize(20, 20);

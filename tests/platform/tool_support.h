@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_test_support.h"
+#include "platform/bitmap_test_support.h"
 #include "platform/graphics.h"
 
 namespace vrk::test {

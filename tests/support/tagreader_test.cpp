@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/temp_dir.h"
 #include "platform/files.h"
 #include "platform/streams.h"
-#include "support/basepack.h"
+#include "support/tagreader.h"
 
 using namespace vrk;
 
@@ -30,11 +28,6 @@ struct THit {
 
 std::ostream& operator<<(std::ostream& os, const THit& h) {
   return os << "{" << h.Index << ", '" << h.Attributes << "', '" << h.Content << "'}";
-}
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream f(name, std::ios::binary);
-  f << bytes;
 }
 
 TMemoryStream StreamOf(const std::string& bytes) {
@@ -62,7 +55,7 @@ class TagReader : public ::testing::TestWithParam<TInput> {
       } while (h.Index != last && hits.size() < 1000);
     } else {
       const std::string name = FDir.File("in.xml");
-      WriteFile(name, bytes);
+      test::WriteText(name, bytes);
       TTextFile f;
       f.Reset(name);
       do {
@@ -230,37 +223,45 @@ TEST_P(TagReader, FormsWithoutContentReportTheSameTagsAndAttributes) {
 INSTANTIATE_TEST_SUITE_P(BothInputs, TagReader, ::testing::Values(TInput::Stream, TInput::TextFile),
                          [](const auto& info) { return info.param == TInput::Stream ? "Stream" : "TextFile"; });
 
-TEST(TagReaderBothInputs, AgreeOnRandomMarkupAndAlwaysReachTheEnd) {
-  // The stream variant reads blocks, the text variant single bytes and keeps what it
-  // read ahead between calls; on any input both must report the same tags.
-  static const char* const kPieces[] = {"<", ">", "/", "\"", "=", " ", "\r\n", "!--", "-->", "?", "x",
-                                        "<calline", "</calline>", "<geomap>", "</geomap>", "<landmark a=\"1\"/>",
-                                        "<![CDATA[", "]]>", "<corners>", "</corners"};
-  std::mt19937 rng(7);
-  test::TempDir dir;
-  const std::string name = dir.File("random.xml");
-  for (int round = 0; round < 150; ++round) {
-    std::string input;
-    const int pieces = static_cast<int>(rng() % 400);
-    for (int i = 0; i < pieces; ++i) input += kPieces[rng() % std::size(kPieces)];
-    SCOPED_TRACE(input);
-
-    std::vector<THit> fromStream, fromFile;
-    THit h;
-    TMemoryStream s = StreamOf(input);
-    do {
-      h.Index = ReadNextTagInStream(s, kTags, h.Attributes, h.Content);
-      fromStream.push_back(h);
-    } while (h.Index != kEnd && fromStream.size() <= input.size());
-    WriteFile(name, input);
-    TTextFile f;
-    f.Reset(name);
-    do {
-      h.Index = ReadNextTagInTextFile(f, kTags, h.Attributes, h.Content);
-      fromFile.push_back(h);
-    } while (h.Index != kEnd && fromFile.size() <= input.size());
-    ASSERT_EQ(fromStream.back().Index, kEnd);
-    ASSERT_EQ(fromStream, fromFile);
+// Markup that the reader must take apart exactly as its rules say, worked by hand.
+// (Random markup of every kind is left to the fuzz target, which also checks that
+// both inputs agree.)
+TEST_P(TagReader, TrickyMarkupWorkedByHand) {
+  const struct {
+    const char* Input;
+    std::vector<THit> Hits;
+  } cases[] = {
+      // A name runs up to a blank, '>' or '/': "calline<x" is not in the table, nor is
+      // "/calline"; "corners" is, as an empty-element tag.
+      {"<calline<x>1</calline><corners/>", {{3, "", ""}, {kEnd, "", ""}}},
+      // '>' inside a value opened by a quote after '=' does not end the tag...
+      {"<corners attr=\"a>b\">x</corners>", {{3, " attr=\"a>b\"", "x"}, {kEnd, "", ""}}},
+      // ...a quote anywhere else opens nothing.
+      {"<corners a \"b>c\">", {{3, " a \"b", "c\">"}, {kEnd, "", ""}}},
+      // The input ends inside a value: inside the tag.
+      {"<corners a=\"1>", {{kEnd, "", ""}}},
+      // An empty-element tag's attributes run up to its "/>".
+      {"<landmark a=\"1\" />", {{7, " a=\"1\" ", ""}, {kEnd, "", ""}}},
+      // Line ends and tabs inside a tag read as one blank each.
+      {"<calline\r\ntype=\"x\"\tb=\"y\">", {{2, "  type=\"x\" b=\"y\"", ""}, {kEnd, "", ""}}},
+      // '<' before a blank is text.
+      {"a < b <corners>1</corners>", {{3, "", "1"}, {kEnd, "", ""}}},
+      // Nested tags of one name in any letter case; "/corners" is not in the table.
+      {"<Corners>a<CORNERS>b</corners>c</Corners>",
+       {{3, "", "a<CORNERS>b</corners>c"}, {3, "", "b"}, {kEnd, "", ""}}},
+      // A comment hides the tags in it, also when it never ends.
+      {"<!-- <geomap> --><resolution>1</resolution><!-- <corners>", {{4, "", "1"}, {kEnd, "", ""}}},
+      // "<? ?>" ends at "?>", "<! >" at the first '>'.
+      {"<?xml <corners>?><resolution>2</resolution>", {{4, "", "2"}, {kEnd, "", ""}}},
+      {"<!x <corners>1</corners><utmzone>3</utmzone>", {{12, "", "3"}, {kEnd, "", ""}}},
+      // End tags in the table are reported with nothing; the content of the section
+      // holds its elements, which come one by one after it.
+      {"<gmlandmarks id=\"a\"><landmark/></gmlandmarks></geomap>",
+       {{5, " id=\"a\"", "<landmark/>"}, {7, "", ""}, {6, "", ""}, {1, "", ""}, {kEnd, "", ""}}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Input);
+    EXPECT_EQ(ReadAll(t.Input), t.Hits);
   }
 }
 
@@ -310,7 +311,7 @@ TEST(TagReaderTextFile, LeavesTheFileRightAfterTheTagForLineReading) {
   // the next section.
   test::TempDir dir;
   const std::string name = dir.File("two.xml");
-  WriteFile(name,
+  test::WriteText(name,
             "<geomap id=\"one\">\r\n<resolution>1.5</resolution>\r\n</geomap>\r\n"
             "<geomap id=\"two\">\r\n<resolution>2.5</resolution>\r\n</geomap>\r\n");
   TTextFile f;
@@ -331,7 +332,7 @@ TEST(TagReaderTextFile, LeavesTheFileRightAfterTheTagForLineReading) {
 TEST(TagReaderTextFile, AReopenedFileIsReadFromItsStart) {
   test::TempDir dir;
   const std::string name = dir.File("a.xml");
-  WriteFile(name, "<corners>1</corners>\r\n<resolution>2</resolution>");
+  test::WriteText(name, "<corners>1</corners>\r\n<resolution>2</resolution>");
   std::string attrs, content;
   TTextFile f;
   f.Reset(name);
