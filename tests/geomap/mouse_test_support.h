@@ -79,9 +79,16 @@ class MouseFixture : public ::testing::Test {
     LoadPlainMap(map, 2000, 1500);
     map.Paint();
   }
+  // Handlers may refer to a test's locals, which are gone by now.
   void TearDown() override {
     Application().OnIdle = nullptr;
     Application().ResetTerminated();
+    map.OnMouseDown = map.OnMouseUp = nullptr;
+    map.OnMouseMove = nullptr;
+    map.OnClick = map.OnDblClick = nullptr;
+    map.OnZoomPan = nullptr;
+    map.OnSelectRect = nullptr;
+    map.OnBeginRubberBand = map.OnContinueRubberBand = map.OnEndRubberBand = nullptr;
     ReleaseAllButtons(map);
   }
   TMouseMap map{nullptr};
