@@ -24,6 +24,8 @@ using namespace vrk;
 class TFuzzMap : public TGeoMap {
  public:
   TFuzzMap() : TGeoMap(nullptr) {
+    // A small control keeps each paint cheap.
+    SetBounds(0, 0, 64, 48);
     OnMapImageRequest = [](TObject*, std::string& FileName) { FileName = "/nonexistent-vrkgeo-fuzz/none.bmp"; };
   }
   void DrawLayer(TBitmap& Bmp) {
@@ -84,7 +86,10 @@ void FuzzParse(TMemoryStream& In) {
     WriteRawCalDataToOpenXMLFile(f, true, "fz", d, model);
     f.Close();
   }
+  // A zone outside 1..60 is not written, so the second read keeps the one it had.
   TCalibData e{};
+  e.UTMZone = d.UTMZone;
+  e.UTMSouth = d.UTMSouth;
   TCalibModel model2 = cmUndefined;
   Check(ParseCalibData(ScratchName(), "fz", e, model2));
   Check(model2 == model);
@@ -93,6 +98,7 @@ void FuzzParse(TMemoryStream& In) {
 
 void FuzzMap(TMemoryStream& In) {
   TFuzzMap map;
+  map.SetSuppressPaint(true);
   TBitmap image;
   image.SetPixelFormat(pf24bit);
   image.SetSize(64, 48);
@@ -101,6 +107,7 @@ void FuzzMap(TMemoryStream& In) {
   map.AddCalibPoint(48.8, 8.4, 5, 5);
   map.AddCalibPoint(48.7, 9.8, 60, 8);
   map.AddCalibPoint(47.3, 8.9, 30, 40);
+  map.SetSuppressPaint(false);
   const TCalibData before = map.GetCalibData();
   const std::string name = map.GetMapImgName();
   int32_t px = 0, py = 0;
@@ -120,6 +127,7 @@ void FuzzMap(TMemoryStream& In) {
     map.SaveCalDataAsXML(out, "fz");
     out.SetPosition(0);
     TFuzzMap again;
+    again.SetSuppressPaint(true);
     Check(again.LoadCalDataFromXML(&out, "fz"));
     Check(again.GetCalibModel() == map.GetCalibModel());
     CheckWholeNumbers(map.GetCalibData(), again.GetCalibData(), true);

@@ -19,6 +19,10 @@ namespace {
 // spacing must not hang a paint.
 constexpr int64_t MaxFamilyLines = 10000;
 
+// Points of one fitted calibration line at most; beyond, columns are skipped evenly
+// (a view zoomed out that far shows the whole map in a few pixels).
+constexpr int64_t MaxCurveSteps = int64_t{1} << 20;
+
 // Half-diagonals of the marker's diamonds; the cross has the first.
 constexpr int32_t MarkerInner = 8;
 constexpr int32_t MarkerHalo = 9;
@@ -132,8 +136,12 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
         // first one that is not below the view's far edge.
         const int64_t start = parallel ? View.TopLeft.X : View.TopLeft.Y;
         const double limit = (parallel ? View.Width : View.Height) / View.Magnification + static_cast<double>(start);
+        const double far = std::min(std::ceil(limit), static_cast<double>(std::numeric_limits<int32_t>::max()));
+        const int64_t end = std::max(start, static_cast<int64_t>(far));
+        // Zoomed out beyond a pixel per MaxCurveSteps columns, every stride-th column.
+        const int64_t stride = std::max<int64_t>(1, (end - start + MaxCurveSteps - 1) / MaxCurveSteps);
         TViewPolyline poly(View);
-        for (int64_t t = start; t <= std::numeric_limits<int32_t>::max(); ++t) {
+        for (int64_t t = start;; t = std::min(t + stride, end)) {
           const double td = static_cast<double>(t);
           int32_t across = 0;
           if (RoundToPixel(k0 + k1 * td + k2 * td * td, across)) {
@@ -142,7 +150,7 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
           } else {
             poly.Break();
           }
-          if (!(td < limit)) break;
+          if (t == end) break;
         }
       }
       if (ShowsPoints(FGraticuleMode))

@@ -474,6 +474,34 @@ TEST(CalibrationFile, RoundTripsPerModel) {
   }
 }
 
+TEST(CalibrationFile, LoadingPaintsTheNewFitOverTheNewImage) {
+  // lat = 48.9 - 0.01 y, long = 8.3 + 0.01 x on a 180 x 170 image: in the picture the
+  // 48 degree parallel fills row 90 and the 9 degree meridian column 70 (rows 1..170).
+  test::TempDir dir;
+  test::WriteBmp(dir.File("new.bmp"), 180, 170, 0x808080);
+  WriteBytes(dir.File("new.xml"),
+             CrLf({"<geomap sig=\"Tessaline\" vers=\"1.0\" id=\"n\" model=\"equirect\" map=\"" + dir.File("new.bmp") +
+                       "\" caption=\"\">",
+                   "<corners>", "[48.90000,8.30000] [47.20000,8.30000] [47.20000,10.10000] [48.90000,10.10000] ",
+                   "</corners>", "<calquads npoints=\"3\">",
+                   "[48.80000,8.40000,10,10] [48.70000,9.80000,150,20] [47.30000,8.90000,60,160] ", "</calquads>",
+                   "</geomap>"}));
+  TFileMap m;
+  Calibrate(m, dir);
+  m.SetCalibModel(cmBiquadraticPn);
+  m.SetShowGrat(sgLines);
+  const int built = m.Built;
+  ASSERT_TRUE(m.LoadCalDataFromXML(dir.File("new.xml"), ""));
+  EXPECT_EQ(m.Built, built + 1);
+  TCanvas& c = m.InternalCanvas();
+  int row = 0, col = 0;
+  for (int32_t x = 1; x < 180; ++x) row += c.GetPixel(x, 90) == 0xFF0000 ? 1 : 0;  // x = 0: the frame
+  for (int32_t y = 1; y <= 169; ++y) col += c.GetPixel(70, y) == 0xFF0000 ? 1 : 0;
+  EXPECT_EQ(row, 179);
+  EXPECT_EQ(col, 169);
+  EXPECT_NE(c.GetPixel(100, 100), 0xFF0000u);
+}
+
 TEST(CalibrationFile, SaveMapWritesImageAndCalibration) {
   test::TempDir dir;
   TFileMap m;

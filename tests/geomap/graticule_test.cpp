@@ -301,6 +301,10 @@ TEST(GraticuleLayer, FittedCalibrationLines) {
   EXPECT_EQ(bmp.GetCanvas()->GetPixel(198, 70), Blue);   // map (149, 35), rnd(35.398)
   EXPECT_EQ(bmp.GetCanvas()->GetPixel(196, 72), Blue);   // map (148, 36), rnd(35.792)
 
+  // Zoomed out to 1e-9: the curve is sampled, not stepped through 2e11 columns.
+  m.Draw(bmp, 200, 120, 1e-9);
+  EXPECT_EQ(bmp.GetCanvas()->GetPixel(0, 0), Blue);
+
   // Points and lines: markers at the line's points; UTM modes draw nothing.
   m.SetShowGrat(sgPointsAndLines);
   m.Draw(bmp, 200, 120);
