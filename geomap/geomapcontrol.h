@@ -16,6 +16,7 @@
 #include "geomap/landmark_records.h"
 #include "platform/classes.h"
 #include "platform/controls.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/types.h"
 #include "support/basepack.h"

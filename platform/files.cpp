@@ -308,28 +308,45 @@ std::string ScratchFileNameFor(const std::string& FileName) {
   return FileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-void RewriteTextFileSafely(const std::string& FileName, const std::function<void(TTextFile&)>& Write) {
-  const std::string scratch = ScratchFileNameFor(FileName);
-  TTextFile f;
+TScratchTextFile::TScratchTextFile(std::string FileName)
+    : FFileName(std::move(FileName)), FScratchName(ScratchFileNameFor(FFileName)) {}
+
+TScratchTextFile::~TScratchTextFile() {
+  if (!FCreated) return;
   try {
-    f.Rewrite(scratch);
+    FFile.Close();
+  } catch (const EInOutError&) {
+    // The scratch file is removed below whatever its state.
+  }
+  DeleteFile(FScratchName);
+}
+
+TTextFile& TScratchTextFile::Open() {
+  RegularFileExists(FFileName);
+  try {
+    FFile.Rewrite(FScratchName);
   } catch (const EInOutError& e) {
-    throw InOutErrorFromErrno("Cannot create file", FileName, e.ErrorCode);
+    throw InOutErrorFromErrno("Cannot create file", FFileName, e.ErrorCode);
   }
+  FCreated = true;
+  return FFile;
+}
+
+void TScratchTextFile::Commit() {
   try {
-    Write(f);
-    f.Flush();
-    f.Close();
-    if (!RenameFile(scratch, FileName)) throw InOutErrorFromErrno("Cannot create file", FileName, errno);
-  } catch (...) {
-    try {
-      f.Close();
-    } catch (const EInOutError&) {
-      // The first failure is the one reported.
-    }
-    DeleteFile(scratch);
-    throw;
+    FFile.Flush();
+    FFile.Close();
+  } catch (const EInOutError& e) {
+    throw InOutErrorFromErrno("Cannot write file", FFileName, e.ErrorCode);
   }
+  if (!RenameFile(FScratchName, FFileName)) throw InOutErrorFromErrno("Cannot create file", FFileName, errno);
+  FCreated = false;
+}
+
+void RewriteTextFileSafely(const std::string& FileName, const std::function<void(TTextFile&)>& Write) {
+  TScratchTextFile file(FileName);
+  Write(file.Open());
+  file.Commit();
 }
 
 void SyncDirectory(const std::string& FileName) {

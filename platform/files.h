@@ -127,6 +127,27 @@ bool DeleteFile(const std::string& FileName);
 bool RenameFile(const std::string& OldName, const std::string& NewName);
 // Name of a scratch file beside FileName, distinct for every call in every process.
 std::string ScratchFileNameFor(const std::string& FileName);
+// A text file written aside: Open creates a scratch file beside FileName, Commit
+// forces it to the device and renames it over FileName. A scratch file not
+// committed is removed by the destructor, so a failed write leaves FileName as it
+// was. Errors are EInOutError naming FileName.
+class TScratchTextFile {
+ public:
+  explicit TScratchTextFile(std::string FileName);
+  ~TScratchTextFile();
+  TScratchTextFile(const TScratchTextFile&) = delete;
+  TScratchTextFile& operator=(const TScratchTextFile&) = delete;
+
+  // The scratch file, open for writing.
+  TTextFile& Open();
+  void Commit();
+
+ private:
+  std::string FFileName;
+  std::string FScratchName;
+  TTextFile FFile;
+  bool FCreated = false;
+};
 // Creates or replaces the text file FileName with what Write writes. Write is given a
 // scratch file beside FileName, open for writing; only once it has returned and the
 // data are on the device does the scratch file replace FileName. On any failure the

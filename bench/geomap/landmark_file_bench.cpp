@@ -19,9 +19,15 @@ std::string ScratchName(const char* What) {
   return "/tmp/vrkgeo-bench-" + std::to_string(::getpid()) + "-" + What + ".xml";
 }
 
+// Removes the file when the program ends.
+struct TScratchFile {
+  std::string Name;
+  ~TScratchFile() { std::remove(Name.c_str()); }
+};
+
 // A file as the writer makes it, each landmark with all 26 attributes.
 const std::string& LandMarkFile() {
-  static const std::string name = [] {
+  static const TScratchFile file{[] {
     const std::string n = ScratchName("load");
     std::ofstream f(n, std::ios::binary);
     f << "<?xml version=\"1.0\"?>\r\n\r\n<gmlandmarks sig=\"Tessaline\" vers=\"1.0\" id=\"bench\">\r\n";
@@ -35,8 +41,8 @@ const std::string& LandMarkFile() {
     }
     f << "</gmlandmarks>\r\n";
     return n;
-  }();
-  return name;
+  }()};
+  return file.Name;
 }
 
 void BM_LoadLandMarks(benchmark::State& State) {

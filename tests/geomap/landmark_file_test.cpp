@@ -173,6 +173,7 @@ TEST(LandMarkFile, WritesTheSectionByteForByte) {
       "capdx=\"0\" capdy=\"8\" caphal=\"2\" capval=\"0\" capfst=\"1010\" />\r\n"
       "</gmlandmarks>\r\n";
   EXPECT_EQ(ReadFileBytes(name), expected);
+  EXPECT_TRUE(xmltest::WellFormed(name));
 
   // Without the declaration, at the position of an open file, after other text.
   const std::string name2 = dir.File("two.xml");

@@ -218,16 +218,16 @@ TEST(FileInfo, RegularFileExistsRefusesFoldersAndFifosWithoutBlocking) {
 TEST(FileInfo, RewriteTextFileSafelyReplacesOnlyWhenComplete) {
   test::TempDir dir;
   const std::string name = dir.File("t.txt");
-  WriteAll(name, "old");
+  WriteText(name, "old");
   EXPECT_THROW(RewriteTextFileSafely(name,
                                      [](TTextFile& F) {
                                        F.WriteLn("half");
                                        throw EInOutError("disk full");
                                      }),
                EInOutError);
-  EXPECT_EQ(ReadAll(name), "old");
+  EXPECT_EQ(ReadText(name), "old");
   RewriteTextFileSafely(name, [](TTextFile& F) { F.WriteLn("new"); });
-  EXPECT_EQ(ReadAll(name), "new\r\n");
+  EXPECT_EQ(ReadText(name), "new\r\n");
   // No scratch file is left behind either way; a missing folder names the target.
   std::size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
