@@ -208,7 +208,7 @@ TEST_P(TagReader, FormsWithoutContentReportTheSameTagsAndAttributes) {
   THit h;
   TMemoryStream s = StreamOf(file);
   const std::string name = FDir.File("bare.xml");
-  WriteFile(name, file);
+  test::WriteText(name, file);
   TTextFile f;
   f.Reset(name);
   do {
