@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 namespace vrk {
 
 struct TMapView;
+struct TMouseGestures;
 
 class TGeoMap : public TCustomControl {
  public:
@@ -34,6 +36,9 @@ class TGeoMap : public TCustomControl {
   static constexpr int32_t NumLandMarkClasses = 256;
   // Largest cache limit: at 2/3 the scaled map holds at most 4/9 of the map's pixels.
   static constexpr double MaxCacheMagLimit = 2.0 / 3.0;
+  // Range of the magnification a mouse zoom (drag zoom, zoom box) can set.
+  static constexpr double MinMagnification = 1e-4;
+  static constexpr double MaxMagnification = 1e4;
 
   // A 500 x 400 control without a map. Raises EVrkGeoMapError "insufficient memory"
   // when the landmark storage cannot be had.
@@ -58,6 +63,26 @@ class TGeoMap : public TCustomControl {
   // Draws the whole mouse trace onto Bitmap's canvas in control pixels; DX and DY
   // have no effect. Painting calls it with (0, 0, the off-screen picture).
   void DrawMouseTrace(int32_t DX, int32_t DY, TBitmap& Bitmap);
+
+  // ---- mouse: the gesture MouseAction selects, MouseBox requests and the trace
+
+  // The platform's mouse handlers, which run the gestures and then (MouseMove with the
+  // position as a gesture limited it) fire the platform's mouse events; MouseUp fires
+  // them first. X, Y are control pixels; any value is accepted.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  // Runs Application().ProcessMessages() until the user has dragged a rectangle with
+  // any button but the right one: true, with its corners in control pixels, Left <=
+  // Right and Top <= Bottom. False, the arguments unchanged, when the request ends
+  // otherwise: a right button, MouseBoxAbort, another MouseBox call, the application
+  // terminated, or the control destroyed meanwhile. MouseAction is maNone while it
+  // waits and restored afterwards (also when an event handler throws).
+  bool MouseBox(int32_t& Left, int32_t& Top, int32_t& Right, int32_t& Bottom);
+  // Ends a waiting MouseBox with false and removes its rectangle from the window.
+  void MouseBoxAbort();
+  // Empties the mouse trace and repaints.
+  void ClearMouseTrace();
 
   // ---- published properties
 
@@ -88,6 +113,7 @@ class TGeoMap : public TCustomControl {
   int32_t GetUTMGridDist() const { return FUTMGridSpacing; }
   void SetUTMGridDist(int32_t Value);
   int32_t GetUTMZone() const { return FCalibration.GetUTMZone(); }
+  // Zone 1..60; other values are ignored. Neither refits nor repaints.
   void SetUTMZone(int32_t Value) { FCalibration.SetUTMZone(Value); }
   THemisphere GetUTMHemisphere() const { return FCalibration.GetUTMHemisphere(); }
   void SetUTMHemisphere(THemisphere Value) { FCalibration.SetUTMHemisphere(Value); }
@@ -146,7 +172,8 @@ class TGeoMap : public TCustomControl {
 
   // Loads the map image from a JPEG (".jpg", ".jpeg") or BMP (".bmp") file; letter
   // case of the extension is ignored, other extensions read nothing. A missing file
-  // empties the map without error. An image of more than MaxMapPixels pixels is
+  // empties the map without error: a host learns that nothing was loaded from
+  // GetMapImgName() (then empty) and GetMapWidth() (then 0). An image of more than MaxMapPixels pixels is
   // refused from its header, before decoding, with EVrkGeoMapError; the previous
   // picture, name, size and view then stay. Damaged files raise the platform's error.
   void SetMapImgName(const std::string& Value);
@@ -157,6 +184,62 @@ class TGeoMap : public TCustomControl {
   // map file, the reduced name is empty, another file of that name exists, or the
   // rename fails.
   bool RenameMapImg(const std::string& NewName);
+  // Saves the map image as a JPEG file and its calibration beside it: in FileName's
+  // directory, under its base name with ".jpg" and ".xml" whatever its extension
+  // (ID names the calibration section). MapImgName then holds the bare "<base>.jpg",
+  // which the calibration file names. The calibration goes to a scratch file that
+  // is renamed only after the image is written; when anything fails, no scratch file
+  // stays and MapImgName and the calibration's MapName keep their values. I/O and
+  // encoder errors propagate. No repaint.
+  void SaveMap(const std::string& FileName, const std::string& ID);
+
+  // ---- calibration file (its form: geomap/calibration_file.h)
+  //
+  // The readers change nothing when they return false or raise: the section is read
+  // aside and taken whole. On success they load the map image the section names
+  // (SetMapImgName with the name as written; the record keeps it lower-cased), put
+  // the record and model in place, fit the model without recomputing the file's
+  // corners and resolution, and repaint once. Errors are EVrkGeoMapError in component
+  // form: "invalid type of graticule line: type=\"...\"", "specified number of
+  // calibration points and actual number does not match", "calibration data exceed
+  // capacity (25 lines, 10 points per line, 200 points)", "calibration section has
+  // more than 100 elements"; errors of loading the map image and I/O errors propagate.
+
+  // The file name last given to SetCalDatName.
+  const std::string& GetCalDatName() const { return FCalDatName; }
+  // With an existing regular file: remembers FileName and loads its first section;
+  // with no file of that name: forgets the map image (MapImgName empty, size 0 x 0).
+  // Then repaints. A name that is no regular file raises EInOutError.
+  void SetCalDatName(const std::string& FileName);
+  // Writes the calibration as one section to a text file open for writing, after
+  // CalcExtentsAndResolution and MapName := MapImgName (both stay changed).
+  void WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& Id);
+  // Writes a file holding this one section, through a scratch file renamed over
+  // FileName when complete; on failure FileName is untouched and no scratch stays.
+  void SaveCalDataAsXML(const std::string& FileName, const std::string& Id);
+  // Writes the section to the stream at its position: the declaration, the
+  // resolution (also 0.000) and the calibration points' element (also empty) always.
+  void SaveCalDataAsXML(TStream& Stream, const std::string& Id);
+  // Reads the section of that Id (case ignored; empty: the first) from the file's
+  // position; false when there is none.
+  bool ReadCalDataFromOpenXMLFile(TTextFile& F, const std::string& Id);
+  // False, changing nothing, when no file of that name exists; a name that is no
+  // regular file raises EInOutError.
+  bool LoadCalDataFromXML(const std::string& FileName, const std::string& Id);
+  // Reads from the stream's position; false for a null stream.
+  bool LoadCalDataFromXML(TMemoryStream* Stream, const std::string& Id);
+
+  // ---- generated maps
+
+  // Makes a map of the range Lat1..Lat2 by Long1..Long2 (degrees, either order) on a
+  // Width x Height 24-bit image (at least 100 x 100; steps not above 0 become 1),
+  // ruled with a labelled graticule every LatStep and LongStep degrees when DrawGrid,
+  // then drawn on by DrawProc (may be null), and calibrates it with cmEquiRect from
+  // nine points. More than MaxMapPixels pixels raise EVrkGeoMapError, changing
+  // nothing.
+  void CreateEmptyMapInMemory(double Lat1, double Long1, double Lat2, double Long2, double LatStep,
+                              double LongStep, int32_t Width, int32_t Height, bool DrawGrid,
+                              TMapDrawProc DrawProc);
 
   // ---- viewport
 
@@ -270,6 +353,11 @@ class TGeoMap : public TCustomControl {
   void SetLandMarkTemplate(const TLandMark& Value) { FLandMarkTemplate = Value; }
 
   // ---- calibration (each change of reference data or model refits and repaints)
+  //
+  // Units, models and errors of each call are those of TMapCalibration
+  // (geomap/calibration.h): graticule points serve cmParabolicIp (Value in degrees),
+  // geographic points the four point models (degrees), UTM points cmUTM (metres in the
+  // map's zone); (X, Y) are map-image pixels.
 
   bool AddCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
   bool AddCalibPoint(double Lat, double Long, int32_t X, int32_t Y);
@@ -293,6 +381,11 @@ class TGeoMap : public TCustomControl {
   double CalcLatitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLatitude(P, Valid); }
   double CalcLongitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLongitude(X, Y, Valid); }
   double CalcLongitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLongitude(P, Valid); }
+  // Latitude and longitude (degrees) of map-image pixel (X, Y) in one call; see
+  // TMapCalibration::CalcLatLong.
+  bool CalcLatLong(int32_t X, int32_t Y, double& Lat, double& Long) const {
+    return FCalibration.CalcLatLong(X, Y, Lat, Long);
+  }
   bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const {
     return FCalibration.CalcPixelCoords(Lat, Long, X, Y);
   }
@@ -305,6 +398,43 @@ class TGeoMap : public TCustomControl {
   int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const {
     return FCalibration.CalcUTMxFromEastingY(Easting, Y);
   }
+  // Northing and easting in metres of a position in the map's own UTMZone and
+  // UTMHemisphere (also beyond the zone's borders); false when not computable.
+  bool GeoToUTM(double Lat, double Long, double& Northing, double& Easting) const {
+    return FCalibration.GeoToUTM(Lat, Long, Northing, Easting);
+  }
+
+  // ---- landmark file
+  //
+  // A landmark section: the line <gmlandmarks sig="Tessaline" vers="1.0" id="...">,
+  // one <landmark ... /> element per landmark with all its members, </gmlandmarks>.
+  // Texts are stored between double quotes as they are; the file cannot hold a
+  // double quote in them.
+
+  // Reads section Id of the file (see ReadLandMarksFromOpenXMLFile), closes it and
+  // repaints. False, with nothing changed and no repaint, when the file does not
+  // exist or cannot be opened. A name that exists but is no regular file raises
+  // EInOutError.
+  bool LoadLandMarks(const std::string& FileName, const std::string& Id);
+  // Reads lines of F from its position up to the start-tag line of section Id
+  // (letter case and blanks at either end ignored; an empty Id takes the first
+  // section) and replaces the landmark list with the landmark elements that follow,
+  // up to </geomap> or the end of F: landmark elements of later sections are read
+  // too. HighLM becomes 0; no repaint, OnLandMarkAction is not asked. False, with
+  // nothing changed, when there is no such section. Read errors (EInOutError) and
+  // lack of memory (EVrkGeoMapError "insufficient memory") leave the list, its
+  // capacity and HighLM as they were.
+  bool ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id);
+  // Writes the file (XML declaration and section Id) through a scratch file that
+  // replaces FileName only when complete, so a failed save leaves an existing file as
+  // it was. Raises EVrkGeoMapError, writing nothing, when Id holds a double quote or a
+  // line break or a landmark's Id, caption text or font name holds a double quote;
+  // EInOutError on write errors or for a name that is no regular file.
+  void SaveLandmarks(const std::string& FileName, const std::string& Id);
+  // Writes section Id at F's position, preceded by the XML declaration when XMLHeader
+  // is set; lines end in CR LF. Raises as SaveLandmarks does, writing nothing for
+  // texts the file cannot hold.
+  void WriteLandMarksToOpenXMLFile(TTextFile& F, bool XMLHeader, const std::string& Id);
 
   // ---- events raised on behalf of hosts and derived classes
 
@@ -345,6 +475,12 @@ class TGeoMap : public TCustomControl {
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
   void TakeOnMapImage();
+  // Refuses a generated image above MaxMapPixels pixels.
+  void CheckGeneratedSize(int32_t Width, int32_t Height) const;
+
+  // The calibration reader behind LoadCalDataFromXML and ReadCalDataFromOpenXMLFile:
+  // from F when FromTextFile, else from Stream.
+  bool ReadCalDataIntern(bool FromTextFile, TTextFile* F, TStream* Stream, const std::string& Id);
 
   // The control's own view, drawing on Canvas.
   TMapView ControlView(TCanvas* Canvas) const;
@@ -445,6 +581,20 @@ class TGeoMap : public TCustomControl {
   TPoint FPanStartPos;
   TPoint FLastMouseDownPos;
   TBitmap FMapImage;
+
+  // The mouse gesture handlers (geomap/internal/mouse_gestures.h) work on the fields.
+  friend struct TMouseGestures;
+  // A gesture's exclusive-or shape as it is on the window (Kind 0: none), one per
+  // family (zoom box, selection rectangle, rubber segment, MouseBox rectangle): each
+  // is removed exactly as drawn and drawn again after Paint's copy.
+  struct TFeedbackShape {
+    uint8_t Kind = 0;
+    TPoint A, B;
+  };
+  std::array<TFeedbackShape, 4> FFeedback{};
+  // Held by the control alone: a waiting MouseBox keeps a weak reference to it to
+  // learn that the control was destroyed meanwhile.
+  std::shared_ptr<char> FAliveToken;
 };
 
 }  // namespace vrk
