@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alloc_hooks.h"
+#include "common/temp_dir.h"
 #include "control_test_support.h"
 #include "geomap/geomap.h"
 
@@ -338,12 +339,20 @@ TEST(LandMarkStore, RemovingAClass) {
 }
 
 TEST(LandMarkStore, HandlerThatChangesTheListEndsTheOperation) {
+  test::TempDir dir;
+  const std::string file = dir.File("two.xml");
+  {
+    TGeoMap saved(nullptr);
+    AddNumbered(saved, 2);
+    saved.SaveLandmarks(file, "two");
+  }
   // Each handler changes the list at its first call and allows everything.
   const std::function<void(TGeoMap&)> changes[] = {
       [](TGeoMap& m) { m.AddLandMark(50, 0, 0); },
       [](TGeoMap& m) { m.RemoveAllLandMarks(); },
       [](TGeoMap& m) { m.RemoveLastLandMark(); },
       [](TGeoMap& m) { m.SetLandMarkData(1, TLandMark{}); },
+      [&file](TGeoMap& m) { ASSERT_TRUE(m.LoadLandMarks(file, "two")); },
   };
   const std::function<int32_t(TGeoMap&)> operations[] = {
       [](TGeoMap& m) { m.AddLandMark(60, 0, 0); return 0; },
