@@ -360,7 +360,7 @@ TEST(LandMarkCaptions, ExtremeSizesOffsetsAndDirectionsDrawWithoutOverflow) {
     for (int32_t x : {25, big, small}) {
       cap.Size = v;
       cap.Dx = v;
-      cap.Dy = -v;
+      cap.Dy = v == small ? big : -v;
       cap.Direction = v;
       DrawLandMarkCaption(*b.GetCanvas(), x, x, cap);
       EXPECT_EQ(b.GetCanvas()->GetFont()->GetEscapement(), v % 360 * 10);
