@@ -220,6 +220,7 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id) 
   FLandMarks.swap(list);
   FNumLandMarks = count;
   FHighLM = 0;
+  LandMarksChanged();
   return true;
 }
 

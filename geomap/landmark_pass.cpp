@@ -49,6 +49,7 @@ void DrawLandmark(TGeoMap& Map, const TMapView& View, const TPoint& MapPixel, co
 }  // namespace
 
 void TGeoMap::DrawLandmarkPass(const TMapView& View) {
+  if (View.Canvas == nullptr) return;
   View.Canvas->GetPen()->SetColor(LandmarkPassPen);
 
   // Above the display limit each landmark is drawn with probability limit / (visible
@@ -84,7 +85,7 @@ void TGeoMap::DrawLandmarkPass(const TMapView& View) {
 }
 
 void TGeoMap::DrawHighlightLandmark(const TMapView& View) {
-  if (FHighLM < 1 || FHighLM > FNumLandMarks) return;
+  if (View.Canvas == nullptr || FHighLM < 1 || FHighLM > FNumLandMarks) return;
   const TLandMark& lm = FLandMarks[static_cast<std::size_t>(FHighLM - 1)];
   TPoint m;
   if (!FClassVisible[lm.LMClass] || !CalcPixelCoords(lm.Latitude, lm.Longitude, m.X, m.Y)) return;

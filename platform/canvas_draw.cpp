@@ -170,23 +170,11 @@ void ThinLine(const Surface& S, const W& Wr, int64_t X0, int64_t Y0, int64_t X1,
   const int64_t stepY = S.Stride * (xMajor ? sm : sM);
   const int64_t stepMajor = xMajor ? stepX : stepY, stepMinor = xMajor ? stepY : stepX;
 
-  if (!Pat) {
-    // Solid: the same stepping without the pattern's tests in the loop.
-    for (int64_t i = lo; i <= hi; ++i) {
-      Wr.Pixel(p);
-      p += stepMajor;
-      e += twoA;
-      if (e >= twoB) {
-        e -= twoB;
-        p += stepMinor;
-      }
-    }
-    return;
-  }
-  int64_t pos = ((Phase + lo) % Pat->Period + Pat->Period) % Pat->Period;
+  int64_t pos = 0;
+  if (Pat) pos = ((Phase + lo) % Pat->Period + Pat->Period) % Pat->Period;
   for (int64_t i = lo; i <= hi; ++i) {
-    if (pos < Pat->On) Wr.Pixel(p);
-    if (++pos == Pat->Period) pos = 0;
+    if (!Pat || pos < Pat->On) Wr.Pixel(p);
+    if (Pat && ++pos == Pat->Period) pos = 0;
     p += stepMajor;
     e += twoA;
     if (e >= twoB) {

@@ -1,18 +1,26 @@
 // The conversions run per drawn point and mouse move: they must not allocate. Global
-// operator new is replaced here to count allocations made by this thread.
+// operator new is replaced here to count allocations made by this thread, and to fail
+// them on request (alloc_hooks.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 
+#include "alloc_hooks.h"
 #include "calibration_test_util.h"
 
 namespace {
 thread_local long gAllocations = 0;
 }
 
+thread_local int vrk::test::FailNextAllocations = 0;
+
 void* operator new(std::size_t Size) {
   ++gAllocations;
+  if (vrk::test::FailNextAllocations > 0) {
+    --vrk::test::FailNextAllocations;
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(Size ? Size : 1)) return p;
   throw std::bad_alloc();
 }

@@ -269,5 +269,51 @@ TEST(LandMarkPass, ThinningDrawsAboutTheLimitCountingOnlyVisibleLandmarksInView)
   EXPECT_EQ(outside, 50000);
 }
 
+
+// The whole control painted: the landmarks of the pass and the highlight on top,
+// after OnDataRendered, exactly as the symbol calls draw them on the picture.
+TEST(LandMarkPaint, PaintedMapShowsLandmarksThenTheHighlight) {
+  TPassMap map(nullptr);
+  Calibrate(map);
+  map.Paint();
+  TBitmap want, plain;
+  want.Assign(&map.GetInternalMapImg());
+  plain.Assign(&map.GetInternalMapImg());
+
+  TLandMark a = Mark(120, 80, lmCross, 0x0000FF);
+  a.Size = 7;
+  TLandMark b = Mark(300, 200, lmTriangle, 0xFF0000);
+  b.Size = 9;
+  b.Direction = 30;
+  b.Caption.Text = "B";
+  b.Caption.FontName = "DejaVu Sans";
+  map.SetSuppressPaint(true);
+  Add(map, a);
+  Add(map, b);
+  map.SetHighLM(2);
+  map.SetHighLightProperties(0x00FFFF, 0xFF00FF, false);
+
+  TColor seenAtB = 0;
+  map.OnDataRendered = [&](TObject*, TCanvas* Canvas) { seenAtB = Canvas->GetPixel(300, 200); };
+  map.SetSuppressPaint(false);  // paints once
+
+  TCanvas& w = *want.GetCanvas();
+  DrawLandMarkSymbolOnCanvas(w, 120, 80, lmCross, 0x0000FF, 0x00FF00, 7, 0, 10, false);
+  DrawLandMarkSymbolOnCanvas(w, 300, 200, lmTriangle, 0xFF0000, 0x00FF00, 9, 30, 10, false);
+  const TColor fillOfB = w.GetPixel(300, 200);
+  DrawLandMarkCaption(w, 300, 200, b.Caption);
+  DrawLandMarkSymbolOnCanvas(w, 300, 200, lmTriangle, 0x00FFFF, 0xFF00FF, 9, 30, 10, false);
+  TBitmap got;
+  got.Assign(&map.GetInternalMapImg());
+  EXPECT_EQ(Pixels(got), Pixels(want));
+  EXPECT_EQ(seenAtB, fillOfB);  // the landmark's own fill, not yet the highlight
+
+  // Hiding their class repaints the map without both.
+  map.OnDataRendered = nullptr;
+  map.SetClassVisibility(0, false);
+  got.Assign(&map.GetInternalMapImg());
+  EXPECT_EQ(Pixels(got), Pixels(plain));
+}
+
 }  // namespace
 }  // namespace vrk

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc_hooks.h"
+#include "common/temp_dir.h"
 #include "control_test_support.h"
 #include "geomap/geomap.h"
 
@@ -129,6 +131,44 @@ TEST(LandMarkStore, StorageGrowsInBlocksAndShrinksWhenEmptied) {
   for (int i = 0; i < 1500; ++i) map.RemoveLastLandMark();
   EXPECT_EQ(map.GetLandMarkCapacity(), 1000);
   AddNumbered(map, 1500);
+  map.RemoveAllLandMarks();
+  EXPECT_EQ(map.GetLandMarkCapacity(), 1000);
+}
+
+std::string AddError(TGeoMap& Map) {
+  test::FailNextAllocations = 1;
+  std::string message = "(no error)";
+  try {
+    Map.AddLandMark(90, 90, 0);
+  } catch (const EVrkGeoMapError& e) {
+    message = e.what();
+  }
+  test::FailNextAllocations = 0;
+  return message;
+}
+
+TEST(LandMarkStore, StorageThatCannotGrowRaisesAndKeepsTheList) {
+  TTestGeoMap map(nullptr);
+  map.SetName("Map1");
+  map.SetSuppressPaint(true);  // painting allocates; only the list's allocation fails here
+  AddNumbered(map, 1000);
+  map.PaintCount = 0;
+  EXPECT_EQ(AddError(map), "Component \"Map1\": insufficient memory");
+  EXPECT_EQ(map.GetNumLandMarks(), 1000);
+  EXPECT_EQ(map.GetLandMarkCapacity(), 1000);
+  EXPECT_EQ(map.GetLandMarkData(1000).UserTag, 1000);
+  EXPECT_EQ(map.PaintCount, 0);
+  // Within the storage nothing is allocated.
+  map.RemoveLastLandMark();
+  EXPECT_EQ(AddError(map), "(no error)");
+  EXPECT_EQ(map.GetNumLandMarks(), 1000);
+
+  // Going back to one block allocates it afresh: the count is 0 all the same.
+  AddNumbered(map, 1);
+  test::FailNextAllocations = 1;
+  EXPECT_THROW(map.RemoveAllLandMarks(), EVrkGeoMapError);
+  test::FailNextAllocations = 0;
+  EXPECT_EQ(map.GetNumLandMarks(), 0);
   map.RemoveAllLandMarks();
   EXPECT_EQ(map.GetLandMarkCapacity(), 1000);
 }
@@ -299,12 +339,20 @@ TEST(LandMarkStore, RemovingAClass) {
 }
 
 TEST(LandMarkStore, HandlerThatChangesTheListEndsTheOperation) {
+  test::TempDir dir;
+  const std::string file = dir.File("two.xml");
+  {
+    TGeoMap saved(nullptr);
+    AddNumbered(saved, 2);
+    saved.SaveLandmarks(file, "two");
+  }
   // Each handler changes the list at its first call and allows everything.
   const std::function<void(TGeoMap&)> changes[] = {
       [](TGeoMap& m) { m.AddLandMark(50, 0, 0); },
       [](TGeoMap& m) { m.RemoveAllLandMarks(); },
       [](TGeoMap& m) { m.RemoveLastLandMark(); },
       [](TGeoMap& m) { m.SetLandMarkData(1, TLandMark{}); },
+      [&file](TGeoMap& m) { ASSERT_TRUE(m.LoadLandMarks(file, "two")); },
   };
   const std::function<int32_t(TGeoMap&)> operations[] = {
       [](TGeoMap& m) { m.AddLandMark(60, 0, 0); return 0; },

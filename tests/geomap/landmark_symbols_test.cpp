@@ -348,6 +348,25 @@ TEST(LandMarkSymbols, ExtremeSizesLengthsAndDirectionsDrawWithoutOverflow) {
 
 // ---- captions
 
+TEST(LandMarkCaptions, ExtremeSizesOffsetsAndDirectionsDrawWithoutOverflow) {
+  const int32_t big = std::numeric_limits<int32_t>::max(), small = std::numeric_limits<int32_t>::min();
+  TBitmap b;
+  Blank(b, 50, 50);
+  TLMTextProperties cap = DefaultLandMarkTemplate().Caption;
+  cap.Text = "Extreme";
+  cap.HAlign = 1;
+  cap.VAlign = 2;
+  for (int32_t v : {big, small, -7, 0, 100000})
+    for (int32_t x : {25, big, small}) {
+      cap.Size = v;
+      cap.Dx = v;
+      cap.Dy = v == small ? big : -v;
+      cap.Direction = v;
+      DrawLandMarkCaption(*b.GetCanvas(), x, x, cap);
+      EXPECT_EQ(b.GetCanvas()->GetFont()->GetEscapement(), v % 360 * 10);
+    }
+}
+
 struct TCaptionCase {
   int32_t Direction;
   uint8_t HAlign, VAlign;
