@@ -1,0 +1,315 @@
+// The in-memory form of one index: a sequence of 8-byte index records kept in
+// blocks of bounded size, with the first position of every block, so that the
+// record at a position is found in O(log n) and a record is inserted or removed
+// at a position by moving at most one block's records and one count per block.
+//
+// Positions are what the index files and the host see; the blocks are only the
+// way they are kept. The bisection below runs over positions exactly as over a
+// flat array, so every insertion lands where it would land in one.
+//
+// Each record also stays findable by its entry number in O(block size): a
+// locator maps entry numbers to blocks while no entry number occurs twice in
+// the index (always so in a sound database). Records that break that rule (a
+// negative entry, or one that occurs twice) switch to scanning, which gives the
+// same answers, until the index is rebuilt.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "geodb/gdbtypes.h"
+
+namespace vrk::gdbio {
+
+inline float KeyOf(const TIxLLRec& r) { return r.Key; }
+inline int32_t KeyOf(const TIxItemIDRec& r) { return r.ItemID; }
+
+// Records per block unless a test asks for smaller blocks.
+constexpr int32_t kIndexBlockCapacity = 1024;
+
+template <typename Rec>
+class TOrderedIndex {
+ public:
+  explicit TOrderedIndex(int32_t BlockCapacity = kIndexBlockCapacity)
+      : FCapacity(std::max<int32_t>(BlockCapacity, 4)) {}
+
+  int32_t Size() const { return FStart.empty() ? 0 : FStart.back(); }
+
+  const Rec& At(int32_t Pos) const {
+    const std::size_t k = BlockAt(Pos, 0, FOrder.size() - 1);
+    return FItems[k][Pos - FStart[k]];
+  }
+
+  // The bisection over positions 0..H for the value V: the position of the
+  // first key equal to V that it meets, else of the first greater key; 0 for
+  // H < 0. Key(record) gives the value compared with V.
+  template <typename V, typename KeyFn>
+  int32_t Bisect(int32_t H, V Value, KeyFn Key) const {
+    int32_t lo = 0, mid = 0;
+    if (H < 0) return 0;
+    // Blocks bl..bh hold positions lo..H; they narrow with the range, so that
+    // finding the block of each midpoint gets cheaper as the search goes on.
+    std::size_t bl = 0, bh = BlockAt(H, 0, FOrder.size() - 1);
+    bool found = false;
+    auto k = Key(Rec{});
+    while (lo <= H && !found) {
+      mid = static_cast<int32_t>((static_cast<int64_t>(lo) + H) / 2);
+      const std::size_t b = BlockAt(mid, bl, bh);
+      k = Key(FItems[b][mid - FStart[b]]);
+      if (k < Value) {
+        lo = mid + 1;
+        bl = b;
+      } else if (k == Value) {
+        found = true;
+      } else {
+        H = mid - 1;
+        bh = b;
+      }
+    }
+    if (k < Value) ++mid;
+    return mid;
+  }
+
+  void Insert(int32_t Pos, const Rec& R) {
+    if (FOrder.empty()) AddBlock(0);
+    std::size_t k = Pos >= Size() ? FOrder.size() - 1 : BlockAt(Pos, 0, FOrder.size() - 1);
+    if (FBlocks[FOrder[k]].Count == FCapacity) {
+      Split(k);
+      if (Pos > FStart[k + 1]) ++k;
+    }
+    TBlock& b = FBlocks[FOrder[k]];
+    const int32_t off = Pos - FStart[k];
+    Rec* items = b.Items.get();
+    std::memmove(items + off + 1, items + off, static_cast<std::size_t>(b.Count - off) * sizeof(Rec));
+    items[off] = R;
+    ++b.Count;
+    for (std::size_t j = k + 1; j < FStart.size(); ++j) ++FStart[j];
+    Locate(R.Entry, FOrder[k]);
+    Touch(Pos);
+  }
+
+  void Erase(int32_t Pos) {
+    const std::size_t k = BlockAt(Pos, 0, FOrder.size() - 1);
+    TBlock& b = FBlocks[FOrder[k]];
+    const int32_t off = Pos - FStart[k];
+    Rec* items = b.Items.get();
+    Unlocate(items[off].Entry);
+    std::memmove(items + off, items + off + 1, static_cast<std::size_t>(b.Count - off - 1) * sizeof(Rec));
+    --b.Count;
+    for (std::size_t j = k + 1; j < FStart.size(); ++j) --FStart[j];
+    Touch(Pos);
+    Rebalance(k);
+  }
+
+  void PushBack(const Rec& R) { Insert(Size(), R); }
+  void PopBack() { Erase(Size() - 1); }
+
+  // Position of the first record naming Entry, -1 when there is none.
+  int32_t Find(int32_t Entry) const {
+    if (FExact) {
+      if (Entry < 0 || static_cast<std::size_t>(Entry) >= FLoc.size() || FLoc[Entry] == kNone) return -1;
+      const TBlock& b = FBlocks[FLoc[Entry]];
+      for (int32_t i = 0; i < b.Count; ++i)
+        if (b.Items[i].Entry == Entry) return FStart[b.Ordinal] + i;
+      return -1;
+    }
+    for (std::size_t k = 0; k < FOrder.size(); ++k) {
+      const TBlock& b = FBlocks[FOrder[k]];
+      for (int32_t i = 0; i < b.Count; ++i)
+        if (b.Items[i].Entry == Entry) return FStart[k] + i;
+    }
+    return -1;
+  }
+
+  void SetEntry(int32_t Pos, int32_t Entry) {
+    const std::size_t k = BlockAt(Pos, 0, FOrder.size() - 1);
+    Rec& r = FItems[k][Pos - FStart[k]];
+    Unlocate(r.Entry);
+    r.Entry = Entry;
+    Locate(Entry, FOrder[k]);
+    Touch(Pos);
+  }
+
+  // Replaces the whole content by Count records.
+  void Assign(const Rec* Data, int32_t Count) {
+    Clear();
+    const int32_t fill = std::max<int32_t>(FCapacity * 3 / 4, 1);
+    for (int32_t first = 0; first < Count; first += fill) {
+      const int32_t n = std::min(fill, Count - first);
+      TBlock& b = FBlocks[AddBlock(FOrder.size())];
+      std::memcpy(b.Items.get(), Data + first, static_cast<std::size_t>(n) * sizeof(Rec));
+      b.Count = n;
+      FStart.back() += n;
+    }
+    Relocate();
+    FDirtyFrom = 0;
+  }
+
+  // Locates the entry numbers anew after records were changed in a way that
+  // may have made some occur twice and may have mended that again.
+  void Relocate() {
+    FExact = true;
+    FLoc.assign(static_cast<std::size_t>(Size()), kNone);
+    for (std::size_t k = 0; k < FOrder.size() && FExact; ++k) {
+      const TBlock& b = FBlocks[FOrder[k]];
+      for (int32_t i = 0; i < b.Count; ++i) Locate(b.Items[i].Entry, FOrder[k]);
+    }
+  }
+
+  void Clear() {
+    FBlocks.clear();
+    FFree.clear();
+    FOrder.clear();
+    FItems.clear();
+    FStart.assign(1, 0);
+    FLoc.clear();
+    FExact = true;
+    FDirtyFrom = 0;
+  }
+
+  // Copies the records at positions From..Size()-1 to Out.
+  void CopyOut(int32_t From, Rec* Out) const {
+    if (From >= Size()) return;
+    std::size_t k = BlockAt(From, 0, FOrder.size() - 1);
+    int32_t off = From - FStart[k];
+    for (; k < FOrder.size(); ++k, off = 0) {
+      const TBlock& b = FBlocks[FOrder[k]];
+      std::memcpy(Out, b.Items.get() + off, static_cast<std::size_t>(b.Count - off) * sizeof(Rec));
+      Out += b.Count - off;
+    }
+  }
+
+  // The first position changed since MarkSaved (Size() or more when none).
+  int32_t DirtyFrom() const { return FDirtyFrom; }
+  void MarkSaved() { FDirtyFrom = std::numeric_limits<int32_t>::max(); }
+  void MarkAllDirty() { FDirtyFrom = 0; }
+
+  // Whether entry numbers are located without scanning (for tests).
+  bool Exact() const { return FExact; }
+
+ private:
+  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+  struct TBlock {
+    std::unique_ptr<Rec[]> Items;
+    int32_t Count = 0;
+    uint32_t Ordinal = 0;  // place in FOrder
+  };
+
+  // The block k in Lo..Hi whose positions include Pos.
+  std::size_t BlockAt(int32_t Pos, std::size_t Lo, std::size_t Hi) const {
+    const auto first = FStart.begin() + static_cast<std::ptrdiff_t>(Lo) + 1;
+    const auto last = FStart.begin() + static_cast<std::ptrdiff_t>(Hi) + 1;
+    return static_cast<std::size_t>(std::upper_bound(first, last, Pos) - FStart.begin()) - 1;
+  }
+
+  void Touch(int32_t Pos) { FDirtyFrom = std::min(FDirtyFrom, Pos); }
+
+  void Locate(int32_t Entry, uint32_t Block) {
+    if (!FExact) return;
+    if (Entry < 0 || Entry > Size()) return Inexact();
+    if (static_cast<std::size_t>(Entry) >= FLoc.size()) FLoc.resize(static_cast<std::size_t>(Entry) + 1, kNone);
+    if (FLoc[Entry] != kNone) return Inexact();
+    FLoc[Entry] = Block;
+  }
+
+  void Unlocate(int32_t Entry) {
+    if (FExact && Entry >= 0 && static_cast<std::size_t>(Entry) < FLoc.size()) FLoc[Entry] = kNone;
+  }
+
+  void Inexact() {
+    FExact = false;
+    FLoc = {};
+  }
+
+  // A new empty block at place k; returns its number.
+  uint32_t AddBlock(std::size_t k) {
+    uint32_t id;
+    if (!FFree.empty()) {
+      id = FFree.back();
+      FFree.pop_back();
+    } else {
+      id = static_cast<uint32_t>(FBlocks.size());
+      FBlocks.emplace_back();
+      FBlocks.back().Items = std::make_unique_for_overwrite<Rec[]>(static_cast<std::size_t>(FCapacity));
+    }
+    FBlocks[id].Count = 0;
+    const auto at = static_cast<std::ptrdiff_t>(k);
+    FOrder.insert(FOrder.begin() + at, id);
+    FItems.insert(FItems.begin() + at, FBlocks[id].Items.get());
+    FStart.insert(FStart.begin() + at + 1, FStart[k]);
+    for (std::size_t j = k; j < FOrder.size(); ++j) FBlocks[FOrder[j]].Ordinal = static_cast<uint32_t>(j);
+    return id;
+  }
+
+  void RemoveBlock(std::size_t k) {
+    FFree.push_back(FOrder[k]);
+    const auto at = static_cast<std::ptrdiff_t>(k);
+    FOrder.erase(FOrder.begin() + at);
+    FItems.erase(FItems.begin() + at);
+    FStart.erase(FStart.begin() + at + 1);
+    for (std::size_t j = k; j < FOrder.size(); ++j) FBlocks[FOrder[j]].Ordinal = static_cast<uint32_t>(j);
+  }
+
+  // Moves the records From[Off..Off+N) to the end of block To.
+  void MoveRecords(uint32_t From, int32_t Off, int32_t N, uint32_t To) {
+    TBlock& dst = FBlocks[To];
+    const Rec* src = FBlocks[From].Items.get() + Off;
+    std::memcpy(dst.Items.get() + dst.Count, src, static_cast<std::size_t>(N) * sizeof(Rec));
+    dst.Count += N;
+    if (FExact)
+      for (int32_t i = 0; i < N; ++i)
+        if (src[i].Entry >= 0 && static_cast<std::size_t>(src[i].Entry) < FLoc.size()) FLoc[src[i].Entry] = To;
+  }
+
+  void Split(std::size_t k) {
+    const uint32_t id = AddBlock(k + 1);
+    const uint32_t old = FOrder[k];
+    const int32_t keep = FBlocks[old].Count / 2, moved = FBlocks[old].Count - keep;
+    MoveRecords(old, keep, moved, id);
+    FBlocks[old].Count = keep;
+    FStart[k + 1] -= moved;
+  }
+
+  // Keeps the number of blocks in proportion to the records: a block that ran
+  // empty goes, and one that shrank is merged with a neighbour when both fit in
+  // half a block.
+  void Rebalance(std::size_t k) {
+    if (FBlocks[FOrder[k]].Count == 0) {
+      if (FOrder.size() > 1) RemoveBlock(k);
+      return;
+    }
+    const auto mergeInto = [&](std::size_t left) {
+      const uint32_t l = FOrder[left], r = FOrder[left + 1];
+      const int32_t n = FBlocks[r].Count;
+      MoveRecords(r, 0, n, l);
+      FBlocks[r].Count = 0;
+      FStart[left + 1] += n;
+      RemoveBlock(left + 1);
+    };
+    const int32_t half = FCapacity / 2, count = FBlocks[FOrder[k]].Count;
+    if (k + 1 < FOrder.size() && count + FBlocks[FOrder[k + 1]].Count <= half)
+      mergeInto(k);
+    else if (k > 0 && count + FBlocks[FOrder[k - 1]].Count <= half)
+      mergeInto(k - 1);
+  }
+
+  int32_t FCapacity;
+  std::vector<TBlock> FBlocks;   // by block number; FFree lists the unused ones
+  std::vector<uint32_t> FFree;
+  std::vector<uint32_t> FOrder;  // block numbers in the order of positions
+  std::vector<Rec*> FItems;      // records of FOrder[k]
+  std::vector<int32_t> FStart = std::vector<int32_t>(1, 0);  // first position of FOrder[k]; last: Size()
+  std::vector<uint32_t> FLoc;    // entry number -> block number, while FExact
+  bool FExact = true;
+  int32_t FDirtyFrom = 0;
+};
+
+using TBoundsIndex = TOrderedIndex<TIxLLRec>;
+using TItemIDIndex = TOrderedIndex<TIxItemIDRec>;
+
+}  // namespace vrk::gdbio
