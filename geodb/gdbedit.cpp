@@ -96,12 +96,12 @@ int32_t TGeoDB::StoreItem(int32_t Entry, const TItemArgs& A) {
   source.Close();
 
   if (adding) {
-    db.WriteEntryRecord(FEntryCount + 1, rec);
+    db.WriteEntryRecord(FEntryCount + 1, rec, false);
     db.Entries.push_back(rec);
     ++FEntryCount;
     db.IndexAdded(FEntryCount, rec);
   } else {
-    db.WriteEntryRecord(Entry, rec);
+    db.WriteEntryRecord(Entry, rec, true);
     db.Entries[Entry - 1] = rec;
     db.IndexReplaced(Entry, rec);
   }
@@ -201,6 +201,7 @@ void TGeoDB::DeleteData(int32_t Entry) {
   db.EntryFile.Check();
   if (Entry - 1 != last) db.EntryFile.WriteAt((Entry - 1) * kEntrySize, &db.Entries[last], kEntrySize);
   db.EntryFile.Truncate(last * kEntrySize);
+  db.EntryFileBytes = last * kEntrySize;
   db.Entries[Entry - 1] = db.Entries[last];
   db.Entries.pop_back();
   db.IndexDeleted(Entry, FEntryCount);
@@ -253,7 +254,7 @@ void TGeoDB::UpdateBasicData(int32_t Entry, const TgdbData& Data) {
   std::memset(rec.Reserved1, 0, sizeof rec.Reserved1);
   std::memset(rec.Reserved2, 0, sizeof rec.Reserved2);
   std::memset(rec.Reserved3, 0, sizeof rec.Reserved3);
-  db.WriteEntryRecord(Entry, rec);
+  db.WriteEntryRecord(Entry, rec, true);
   db.Entries[Entry - 1] = rec;
   db.IndexReplaced(Entry, rec);
   if (!FDeferIndexWrite) SaveAllIndexes();

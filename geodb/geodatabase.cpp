@@ -44,9 +44,10 @@ int32_t Bisect(const Rec* a, int32_t h, V v, GetKey key) {
   return mid;
 }
 
-float FloatKey(const TIxLLRec& r) { return r.Key; }
-double DoubleKey(const TIxLLRec& r) { return static_cast<double>(r.Key); }
-int32_t IDKey(const TIxItemIDRec& r) { return r.ItemID; }
+// Closures rather than functions, so that the searches inline them.
+constexpr auto FloatKey = [](const TIxLLRec& r) { return r.Key; };
+constexpr auto DoubleKey = [](const TIxLLRec& r) { return static_cast<double>(r.Key); };
+constexpr auto IDKey = [](const TIxItemIDRec& r) { return r.ItemID; };
 
 uint32_t FloatBits(float f) {
   uint32_t u;
@@ -134,6 +135,7 @@ void DropRepeatedLastEntry(TDatabase& Db) {
     if (entries[e].ItemID == last.ItemID && std::memcmp(&entries[e], &last, sizeof last) == 0) {
       OpenStep(5);
       Db.EntryFile.Truncate(static_cast<int64_t>(n - 1) * kEntrySize);
+      Db.EntryFileBytes = static_cast<int64_t>(n - 1) * kEntrySize;
       entries.pop_back();
       return;
     }
@@ -167,6 +169,7 @@ std::unique_ptr<TDatabase> ReadDatabase(const std::string& Base, bool DeferIndex
   db->EntryFile.Open(db->EntryFileName);
   // A torn last record is left out here and cut by the next append.
   db->Entries = ReadRecords<TEntryArray>(db->EntryFile, nullptr);
+  db->EntryFileBytes = db->EntryFile.Size();
 
   // A data file shorter than its header comes from an interrupted creation: its
   // header is written anew below.
@@ -245,9 +248,18 @@ void TDatabase::IndexDeleted(int32_t Entry, int32_t Count) {
 }
 
 void TDatabase::RebuildIndexes() {
+  // One index at a time, which keeps the memory that the insertions touch small.
   IxItemID.Clear();
-  for (TBoundsIndex& ix : IxBounds) ix.Clear();
-  for (int32_t e = 0; e < Count(); ++e) IndexAdded(e + 1, Entries[e]);
+  for (int32_t e = 0; e < Count(); ++e)
+    IxItemID.Insert(IxItemID.Bisect(e - 1, Entries[e].ItemID, IDKey), TIxItemIDRec{Entries[e].ItemID, e});
+  for (int i = 0; i < 4; ++i) {
+    TBoundsIndex& ix = IxBounds[i];
+    ix.Clear();
+    for (int32_t e = 0; e < Count(); ++e) {
+      const float key = BoundOf(Entries[e], i);
+      ix.Insert(ix.Bisect(e - 1, key, FloatKey), TIxLLRec{key, e});
+    }
+  }
 }
 
 void TDatabase::SaveIndex(int i) {
@@ -279,12 +291,13 @@ void TDatabase::SaveIndexes() {
   for (int i = 0; i < 5; ++i) SaveIndex(i);
 }
 
-void TDatabase::WriteEntryRecord(int32_t Entry, const TgdbData& Rec) {
-  const int64_t bytes = EntryFile.Check();
+void TDatabase::WriteEntryRecord(int32_t Entry, const TgdbData& Rec, bool CheckFile) {
+  if (CheckFile || !EntryFile.IsOpen()) EntryFileBytes = EntryFile.Check();
   const int64_t end = static_cast<int64_t>(Entry) * kEntrySize;
   EntryFile.WriteAt(end - kEntrySize, &Rec, kEntrySize);
   // An append also cuts the torn tail that an interrupted append may have left.
-  if (Entry > Count() && bytes > end) EntryFile.Truncate(end);
+  if (Entry > Count() && EntryFileBytes > end) EntryFile.Truncate(end);
+  EntryFileBytes = Entry > Count() ? end : std::max(EntryFileBytes, end);
 }
 
 // ---- the component

@@ -30,6 +30,7 @@ struct TDatabase {
   std::array<TBoundsIndex, 4> IxBounds;  // LatLow, LatHigh, LongLow, LongHigh
   TgdbHeader Header;
   std::vector<uint8_t> Staging;  // index records on their way to a file
+  int64_t EntryFileBytes = 0;    // size of the entry file as this component left it
 
   int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
 
@@ -46,7 +47,10 @@ struct TDatabase {
   // last written, and cuts what lies behind the records.
   void SaveIndex(int i);
   void SaveIndexes();
-  void WriteEntryRecord(int32_t Entry, const TgdbData& Rec);
+  // Writes entry Entry (1-based; Count() + 1 appends). CheckFile: first make
+  // sure the entry file still has its name; adding skips it, as the header
+  // write just before found the data file in place.
+  void WriteEntryRecord(int32_t Entry, const TgdbData& Rec, bool CheckFile);
 };
 
 }  // namespace vrk::gdbio

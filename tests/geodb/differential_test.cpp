@@ -225,12 +225,13 @@ class Differential : public TempDir {
     return k;
   }
 
-  void Run(int32_t BlockCapacity, int Steps, unsigned Seed, bool Misuse) {
+  void Run(int32_t BlockCapacity, int Steps, unsigned Seed, bool Misuse, bool NaNs) {
     gdbio::IndexBlockCapacity = BlockCapacity;
     std::mt19937 rng(Seed);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    // NaN keys are rare, so that long stretches stay sorted.
-    const auto key = [&] { return Keys()[static_cast<std::size_t>(pick(50) == 0 ? 10 : pick(10))]; };
+    // NaN keys leave an index unsorted until it is rebuilt; they are rare, so
+    // that sorted and unsorted stretches alternate.
+    const auto key = [&] { return Keys()[static_cast<std::size_t>(NaNs && pick(100) == 0 ? 10 : pick(10))]; };
 
     TGeoDB db(nullptr);
     db.SetGDBName(Base());
@@ -310,12 +311,14 @@ class Differential : public TempDir {
   }
 };
 
-TEST_F(Differential, SmallBlocksSplitAndMergeOften) { Run(4, 4000, 1, false); }
+TEST_F(Differential, SmallBlocksSplitAndMergeOften) { Run(4, 4000, 1, false, false); }
 
-TEST_F(Differential, DefaultBlocks) { Run(gdbio::kIndexBlockCapacity, 3000, 2, false); }
+TEST_F(Differential, NaNKeys) { Run(4, 4000, 4, false, true); }
+
+TEST_F(Differential, DefaultBlocks) { Run(gdbio::kIndexBlockCapacity, 3000, 2, false, true); }
 
 // Records removed or inserted without their other half leave some entry
 // numbers twice in an index; the positions still follow the flat arrays.
-TEST_F(Differential, HostCallsOfTheReindexingHalves) { Run(4, 3000, 3, true); }
+TEST_F(Differential, HostCallsOfTheReindexingHalves) { Run(4, 3000, 3, true, true); }
 
 }  // namespace
