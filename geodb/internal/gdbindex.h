@@ -34,6 +34,25 @@ namespace vrk::gdbio {
 inline float KeyOf(const TIxLLRec& r) { return r.Key; }
 inline int32_t KeyOf(const TIxItemIDRec& r) { return r.ItemID; }
 
+// The bisection over positions 0..H (H >= 0) of sorted keys of which those at
+// positions S..E-1 equal the value, those before are smaller and those behind
+// greater: the steps follow from the positions alone.
+inline int32_t BisectRun(int32_t H, int32_t S, int32_t E) {
+  int32_t lo = 0, mid = 0;
+  bool found = false;
+  while (lo <= H && !found) {
+    mid = static_cast<int32_t>((static_cast<int64_t>(lo) + H) / 2);
+    if (mid < S)
+      lo = mid + 1;
+    else if (mid < E)
+      found = true;
+    else
+      H = mid - 1;
+  }
+  if (mid < S) ++mid;
+  return mid;
+}
+
 // Records per block unless a test asks for smaller blocks.
 constexpr int32_t kIndexBlockCapacity = 1024;
 
@@ -255,19 +274,7 @@ class TOrderedIndex {
                   : Bound(Value, Key, [](auto k, auto v) { return !(v < k); }).Pos;
       e = std::min(e, H + 1);
     }
-    int32_t lo = 0, mid = 0;
-    bool found = false;
-    while (lo <= H && !found) {
-      mid = static_cast<int32_t>((static_cast<int64_t>(lo) + H) / 2);
-      if (mid < s)
-        lo = mid + 1;
-      else if (mid < e)
-        found = true;
-      else
-        H = mid - 1;
-    }
-    if (mid < s) ++mid;
-    return mid;
+    return BisectRun(H, s, e);
   }
 
   // A position with its block: K its place, Block the block's records, At the
