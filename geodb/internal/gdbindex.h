@@ -170,6 +170,13 @@ class TOrderedIndex {
   void Assign(const Rec* Data, int32_t Count) {
     Clear();
     const int32_t fill = std::max<int32_t>(FCapacity * 3 / 4, 1);
+    const std::size_t blocks = static_cast<std::size_t>((Count + fill - 1) / fill);
+    FBlocks.reserve(blocks);
+    FOrder.reserve(blocks);
+    FItems.reserve(blocks);
+    FFirst.reserve(blocks);
+    FStart.reserve(blocks + 1);
+    FSample.reserve(blocks * SamplesPerBlock());
     for (int32_t first = 0; first < Count; first += fill) {
       const int32_t n = std::min(fill, Count - first);
       TBlock& b = FBlocks[AddBlock(FOrder.size())];
