@@ -65,6 +65,7 @@ class TOrderedIndex {
   int32_t Size() const { return FStart.empty() ? 0 : FStart.back(); }
 
   const Rec& At(int32_t Pos) const {
+    if (FFlatValid) return FFlat[static_cast<std::size_t>(Pos)];
     const std::size_t k = BlockAt(Pos, 0, FOrder.size() - 1);
     return FItems[k][Pos - FStart[k]];
   }
@@ -75,6 +76,7 @@ class TOrderedIndex {
   template <typename V, typename KeyFn>
   int32_t Bisect(int32_t H, V Value, KeyFn Key) const {
     if (H < 0) return 0;
+    if (FFlatValid || (++FReads > Size() / 32 + 16 && MakeFlat())) return BisectFlat(H, Value, Key);
     if (FSorted) return BisectSorted(H, Value, Key);
     int32_t lo = 0, mid = 0;
     // Blocks bl..bh hold positions lo..H; they narrow with the range, so that
@@ -208,6 +210,8 @@ class TOrderedIndex {
     FItems.clear();
     FFirst.clear();
     FSample.clear();
+    FFlatValid = false;
+    FReads = 0;
     FStart.assign(1, 0);
     FLoc.clear();
     FLocState = kUnmade;
@@ -249,7 +253,41 @@ class TOrderedIndex {
     return static_cast<std::size_t>(std::upper_bound(first, last, Pos) - FStart.begin()) - 1;
   }
 
-  void Touch(int32_t Pos) { FDirtyFrom = std::min(FDirtyFrom, Pos); }
+  void Touch(int32_t Pos) {
+    FDirtyFrom = std::min(FDirtyFrom, Pos);
+    FFlatValid = false;
+    FReads = 0;
+  }
+
+  // Searches that follow each other without a change in between read a flat
+  // copy of the records, made once a good many of them came in a row: runs of
+  // lookups then cost what they cost on a flat array, while changes that
+  // alternate with lookups never pay for the copy.
+  bool MakeFlat() const {
+    FFlat.resize(static_cast<std::size_t>(Size()));
+    CopyOut(0, FFlat.data());
+    FFlatValid = true;
+    return true;
+  }
+
+  template <typename V, typename KeyFn>
+  int32_t BisectFlat(int32_t H, V Value, KeyFn Key) const {
+    const Rec* a = FFlat.data();
+    int32_t lo = 0, mid = 0;
+    bool found = false;
+    while (lo <= H && !found) {
+      mid = static_cast<int32_t>((static_cast<int64_t>(lo) + H) / 2);
+      const auto k = Key(a[mid]);
+      if (k < Value)
+        lo = mid + 1;
+      else if (k == Value)
+        found = true;
+      else
+        H = mid - 1;
+    }
+    if (Key(a[mid]) < Value) ++mid;
+    return mid;
+  }
 
   static bool IsNaN(float K) { return K != K; }
   static bool IsNaN(int32_t) { return false; }
@@ -432,6 +470,9 @@ class TOrderedIndex {
   std::vector<uint32_t> FLoc;    // entry number -> block number, while kExact
   enum : uint8_t { kUnmade, kExact, kInexact } FLocState = kUnmade;
   bool FSorted = true;           // keys ascending, no NaN
+  mutable std::vector<Rec> FFlat;  // all records, while FFlatValid
+  mutable bool FFlatValid = false;
+  mutable int32_t FReads = 0;      // searches since the last change
   int32_t FDirtyFrom = 0;
 };
 
