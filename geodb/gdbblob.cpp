@@ -5,6 +5,7 @@
 
 #include "geodb/geodatabase.h"
 #include "geodb/internal/gdbio.h"
+#include "geodb/internal/gdbstate.h"
 #include "platform/files.h"
 
 namespace vrk {
@@ -13,12 +14,13 @@ using namespace gdbio;
 
 namespace {
 
-// Reads Count bytes of the data file in chunks, reporting the share done after each;
-// false when the file ends first (Copied tells how far it got).
+// Reads Count bytes of the data file from Offset in chunks, reporting the share
+// done after each; false when the file ends first (Copied tells how far it got).
 template <class Report>
-bool ReadBlockWithProgress(TRecordFile& F, uint8_t* To, int64_t Count, int64_t& Copied, Report&& Progress) {
+bool ReadBlockWithProgress(const TKeptFile& F, int64_t Offset, uint8_t* To, int64_t Count, int64_t& Copied,
+                           Report&& Progress) {
   while (Copied < Count) {
-    const int64_t got = F.BlockRead(To + Copied, std::min<int64_t>(kChunk, Count - Copied));
+    const int64_t got = F.ReadAt(Offset + Copied, To + Copied, std::min<int64_t>(kChunk, Count - Copied));
     if (got == 0) return false;
     Copied += got;
     Progress(RoundToPixel(100.0 * static_cast<double>(Copied) / static_cast<double>(Count)));
@@ -56,15 +58,14 @@ bool TGeoDB::RetrievePolygon(int32_t Entry, TgdbPolygon& Outline) {
   if (!IsOpen()) return false;
   ReportProgress(0);
   bool result = false;
-  TRecordFile f(1);
-  f.Reset(FDataFileName, true);
+  TKeptFile& f = FDB->DataFile;
+  const int64_t fileSize = f.Check();
   const int32_t i = std::max(Entry - 1, 0);
   if (i < FEntryCount) {
-    const TgdbData& d = FEntries[i];
-    if (IsOutlineKind(d.Kind) && BlockInFile(d, f.FileSizeBytes())) {
+    const TgdbData& d = FDB->Entries[i];
+    if (IsOutlineKind(d.Kind) && BlockInFile(d, fileSize)) {
       TgdbPolygon pts(static_cast<std::size_t>(d.DataCount));
-      f.Seek(d.DataPos);
-      f.Read(pts.data(), d.DataCount * kPointSize);
+      f.ReadExactly(d.DataPos, pts.data(), d.DataCount * kPointSize);
       if (OnPercentDone) {
         const int32_t step = d.DataCount / 100 + 1;
         for (int32_t j = step; j <= d.DataCount; j += step)
@@ -74,7 +75,6 @@ bool TGeoDB::RetrievePolygon(int32_t Entry, TgdbPolygon& Outline) {
       result = true;
     }
   }
-  f.Close();
   ReportProgress(100);
   return result;
 }
@@ -150,17 +150,13 @@ void TGeoDB::ReplaceBLOB(int32_t Entry, const std::string& Name, TDateTime Date,
 
 bool TGeoDB::RetrieveBLOB(int32_t Entry, const std::string& FileName, TMetaInfo& MetaInfo) {
   if (!IsOpen()) return false;
-  TRecordFile f(1);
-  f.Reset(FDataFileName, true);
+  TKeptFile& f = FDB->DataFile;
+  const int64_t fileSize = f.Check();
   const int32_t i = std::max(Entry - 1, 0);
-  if (i >= FEntryCount || FEntries[i].Kind != gitBLOB || !BlockInFile(FEntries[i], f.FileSizeBytes())) {
-    f.Close();
-    return false;
-  }
-  const TgdbData& d = FEntries[i];
+  if (i >= FEntryCount || FDB->Entries[i].Kind != gitBLOB || !BlockInFile(FDB->Entries[i], fileSize)) return false;
+  const TgdbData& d = FDB->Entries[i];
   ReportProgress(0);
-  f.Seek(d.DataPos);
-  f.Read(&MetaInfo, kMetaSize);
+  f.ReadExactly(d.DataPos, &MetaInfo, kMetaSize);
 
   std::string name = FileName;
   const bool folder = name.empty() || name.back() == '/' || name.back() == '\\';
@@ -168,31 +164,28 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, const std::string& FileName, TMetaInfo&
     if (!name.empty()) name.back() = PathDelim;
     const std::string reduced = ReduceStringToFN83CompliantChars(d.Name.str());
     // "." and ".." would name the folder or its parent rather than a file in it.
-    if (reduced.empty() || reduced == "." || reduced == "..") {
-      f.Close();
-      RaiseError("RetrieveBLOB: invalid filename.");
-    }
+    if (reduced.empty() || reduced == "." || reduced == "..") RaiseError("RetrieveBLOB: invalid filename.");
     name += reduced;
   }
 
+  RegularFileExists(name);
   TRecordFile out(1);
   out.Rewrite(name);
   std::vector<uint8_t> buf(kChunk);
-  int64_t remaining = d.DataCount;
+  int64_t at = d.DataPos + kMetaSize, remaining = d.DataCount;
   while (remaining > 0) {
-    const int64_t got = f.BlockRead(buf.data(), std::min(kChunk, remaining));
+    const int64_t got = f.ReadAt(at, buf.data(), std::min(kChunk, remaining));
     if (got == 0) {
       out.Close();
-      f.Close();
       return false;
     }
     out.Write(buf.data(), got);
+    at += got;
     remaining -= got;
     ReportProgress(RoundToPixel(100.0 * static_cast<double>(d.DataCount - remaining) / static_cast<double>(d.DataCount)));
   }
   out.Close();
   ReportProgress(100);
-  f.Close();
   return true;
 }
 
@@ -200,22 +193,18 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, TMetaInfo& MetaInfo, void* Buffer, int3
   if (!IsOpen()) return false;
   ReportProgress(0);
   bool result = false;
-  TRecordFile f(1);
-  f.Reset(FDataFileName, true);
+  TKeptFile& f = FDB->DataFile;
+  const int64_t fileSize = f.Check();
   const int32_t i = std::max(Entry - 1, 0);
-  if (i < FEntryCount && FEntries[i].Kind == gitBLOB && BlockInFile(FEntries[i], f.FileSizeBytes())) {
-    const TgdbData& d = FEntries[i];
-    f.Seek(d.DataPos);
-    f.Read(&MetaInfo, kMetaSize);
-    if (d.DataCount > SizeOfBlobData || (!Buffer && d.DataCount > 0)) {
-      f.Close();
+  if (i < FEntryCount && FDB->Entries[i].Kind == gitBLOB && BlockInFile(FDB->Entries[i], fileSize)) {
+    const TgdbData& d = FDB->Entries[i];
+    f.ReadExactly(d.DataPos, &MetaInfo, kMetaSize);
+    if (d.DataCount > SizeOfBlobData || (!Buffer && d.DataCount > 0))
       RaiseError("RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.");
-    }
     int64_t copied = 0;
-    result = ReadBlockWithProgress(f, static_cast<uint8_t*>(Buffer), d.DataCount, copied,
+    result = ReadBlockWithProgress(f, d.DataPos + kMetaSize, static_cast<uint8_t*>(Buffer), d.DataCount, copied,
                                    [this](int32_t p) { ReportProgress(p); });
   }
-  f.Close();
   ReportProgress(100);
   return result;
 }
@@ -224,12 +213,11 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, TMetaInfo& MetaInfo, TMemoryStream& Str
   if (!IsOpen()) return false;
   ReportProgress(0);
   bool result = false;
-  TRecordFile f(1);
-  f.Reset(FDataFileName, true);
-  const int64_t fileSize = f.FileSizeBytes();
+  TKeptFile& f = FDB->DataFile;
+  const int64_t fileSize = f.Check();
   const int32_t i = std::max(Entry - 1, 0);
   if (i < FEntryCount) {
-    const TgdbData& d = FEntries[i];
+    const TgdbData& d = FDB->Entries[i];
     // The stream is sized before the kind decides anything, but never beyond
     // what the data file can hold.
     const bool sized = BlockLength(d) >= 0 ? BlockInFile(d, fileSize) : d.DataCount >= 0 && d.DataCount <= fileSize;
@@ -237,16 +225,14 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, TMetaInfo& MetaInfo, TMemoryStream& Str
       Stream.SetSize(d.DataCount);
       Stream.SetPosition(0);
       if (d.Kind == gitBLOB) {
-        f.Seek(d.DataPos);
-        f.Read(&MetaInfo, kMetaSize);
+        f.ReadExactly(d.DataPos, &MetaInfo, kMetaSize);
         int64_t copied = 0;
-        result = ReadBlockWithProgress(f, Stream.GetMemory(), d.DataCount, copied,
+        result = ReadBlockWithProgress(f, d.DataPos + kMetaSize, Stream.GetMemory(), d.DataCount, copied,
                                        [this](int32_t p) { ReportProgress(p); });
         Stream.SetPosition(copied);
       }
     }
   }
-  f.Close();
   ReportProgress(0);
   return result;
 }
@@ -254,26 +240,20 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, TMetaInfo& MetaInfo, TMemoryStream& Str
 // ---- meta information
 
 bool TGeoDB::GetMetaInfo(int32_t Entry, TMetaInfo& MetaInfo) {
-  if (!IsOpen() || Entry < 1 || Entry > FEntryCount || FEntries[Entry - 1].Kind != gitBLOB) return false;
-  const TgdbData& d = FEntries[Entry - 1];
-  TRecordFile f(1);
-  f.Reset(FDataFileName, true);
-  if (!BlockInFile(d, f.FileSizeBytes())) return false;
-  f.Seek(d.DataPos);
-  f.Read(&MetaInfo, kMetaSize);
-  f.Close();
+  if (!IsOpen() || Entry < 1 || Entry > FEntryCount || FDB->Entries[Entry - 1].Kind != gitBLOB) return false;
+  const TgdbData& d = FDB->Entries[Entry - 1];
+  TKeptFile& f = FDB->DataFile;
+  if (!BlockInFile(d, f.Check())) return false;
+  f.ReadExactly(d.DataPos, &MetaInfo, kMetaSize);
   return true;
 }
 
 bool TGeoDB::UpdateMetaInfo(int32_t Entry, const TMetaInfo& MetaInfo) {
-  if (!IsOpen() || Entry < 1 || Entry > FEntryCount || FEntries[Entry - 1].Kind != gitBLOB) return false;
-  const TgdbData& d = FEntries[Entry - 1];
-  TRecordFile f(1);
-  f.Reset(FDataFileName);
-  if (!BlockInFile(d, f.FileSizeBytes())) return false;
-  f.Seek(d.DataPos);
-  f.Write(&MetaInfo, kMetaSize);
-  f.Close();
+  if (!IsOpen() || Entry < 1 || Entry > FEntryCount || FDB->Entries[Entry - 1].Kind != gitBLOB) return false;
+  const TgdbData& d = FDB->Entries[Entry - 1];
+  TKeptFile& f = FDB->DataFile;
+  if (!BlockInFile(d, f.Check())) return false;
+  f.WriteAt(d.DataPos, &MetaInfo, kMetaSize);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "geodb/geodatabase.h"
 #include "geodb/internal/gdbio.h"
+#include "geodb/internal/gdbstate.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -17,15 +18,6 @@ using namespace gdbio;
 namespace {
 
 constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
-
-float BoundOf(const TgdbData& d, int i) {
-  switch (i) {
-    case 0: return d.LatLow;
-    case 1: return d.LatHigh;
-    case 2: return d.LongLow;
-    default: return d.LongHigh;
-  }
-}
 
 void Rename(const std::string& From, const std::string& To) {
   if (!RenameFile(From, To)) throw InOutErrorFromErrno("Cannot rename file", From, errno);
@@ -50,35 +42,41 @@ void Step(int n) {
 // ---- storing an item
 
 int32_t TGeoDB::StoreItem(int32_t Entry, const TItemArgs& A) {
+  TDatabase& db = *FDB;
   const bool adding = Entry == 0;
-  const std::string op = adding ? "AddData" : "ReplaceData";
+  const char* const op = adding ? "AddData" : "ReplaceData";
   const bool fromFile = A.Kind == gitBLOB && A.FromFile;
   if (A.Kind == gitBLOB && !fromFile && (A.ObjSize < 0 || (A.ObjSize > 0 && !A.ObjData)))
-    RaiseError(op + ": invalid object data.");
+    RaiseError(std::string(op) + ": invalid object data.");
   ReportProgress(0);
 
   // The source is opened and the sizes are checked before anything is written,
   // so that a missing file or an oversized object leaves the database unchanged.
   TRecordFile source(1);
-  if (fromFile) source.Reset(A.SourceFile, true);
+  if (fromFile) {
+    if (!RegularFileExists(A.SourceFile)) throw InOutErrorFromErrno("Cannot open file", A.SourceFile, ENOENT);
+    source.Reset(A.SourceFile, true);
+  }
   const bool hasBlock = IsOutlineKind(A.Kind) || A.Kind == gitBLOB;
+  int64_t dataEnd = 0;
   if (hasBlock) {
     const int64_t count = IsOutlineKind(A.Kind) ? static_cast<int64_t>(A.Outline ? A.Outline->size() : 0)
                           : fromFile            ? source.FileSizeBytes()
                                                 : A.ObjSize;
-    if (count > kMaxInt32) RaiseError(op + ": object too large.");
+    if (count > kMaxInt32) RaiseError(std::string(op) + ": object too large.");
+    dataEnd = db.DataFile.Check();
     // DataPos is a signed 32-bit offset.
-    if (FileSizeOf(FDataFileName) > kMaxInt32) RaiseError(op + ": data file full.");
+    if (dataEnd > kMaxInt32) RaiseError(std::string(op) + ": data file full.");
   }
 
   TgdbData rec;
   if (adding) {
-    if (FHeader.Counter == std::numeric_limits<int32_t>::max()) RaiseError("AddData: no item ID left.");
-    ++FHeader.Counter;
+    if (db.Header.Counter == std::numeric_limits<int32_t>::max()) RaiseError("AddData: no item ID left.");
+    ++db.Header.Counter;
     WriteHeader("AddData");
-    rec.ItemID = FHeader.Counter;
+    rec.ItemID = db.Header.Counter;
   } else {
-    rec.ItemID = FEntries[Entry - 1].ItemID;
+    rec.ItemID = db.Entries[Entry - 1].ItemID;
   }
   rec.Name.assign(A.Name.view(), ' ');
   rec.DataPos = -1;
@@ -94,33 +92,32 @@ int32_t TGeoDB::StoreItem(int32_t Entry, const TItemArgs& A) {
   rec.LongHigh = A.LongHigh;
   rec.DataCount = 0;
   rec.Closed = false;
-  if (hasBlock) WriteBlock(rec, A, fromFile ? &source : nullptr);
+  if (hasBlock) WriteBlock(rec, A, fromFile ? &source : nullptr, dataEnd);
   source.Close();
 
   if (adding) {
-    WriteEntryRecord(FEntryCount + 1, rec);
-    FEntries.push_back(rec);
+    db.WriteEntryRecord(FEntryCount + 1, rec, false);
+    db.Entries.push_back(rec);
     ++FEntryCount;
-    FIxItemID.emplace_back();
-    for (TIxLLRecArray& ix : FIxBounds) ix.emplace_back();
-    InsertIntoIndex(FEntryCount, rec);
+    db.IndexAdded(FEntryCount, rec);
   } else {
-    WriteEntryRecord(Entry, rec);
-    FEntries[Entry - 1] = rec;
-    RemoveIndexEntries(Entry);
-    InsertIntoIndex(Entry, rec);
+    db.WriteEntryRecord(Entry, rec, true);
+    db.Entries[Entry - 1] = rec;
+    db.IndexReplaced(Entry, rec);
   }
   if (!FDeferIndexWrite) SaveAllIndexes();
   ReportProgress(100);
   return adding ? FEntryCount : Entry;
 }
 
-void TGeoDB::WriteBlock(TgdbData& Rec, const TItemArgs& A, TRecordFile* Source) {
-  TRecordFile f(1);
-  f.Reset(FDataFileName);
-  const int64_t end = f.FileSizeBytes();
-  f.Seek(end);
-  Rec.DataPos = static_cast<int32_t>(end);
+void TGeoDB::WriteBlock(TgdbData& Rec, const TItemArgs& A, TRecordFile* Source, int64_t DataEnd) {
+  TKeptFile& f = FDB->DataFile;
+  int64_t at = DataEnd;
+  const auto write = [&](const void* Data, int64_t Bytes) {
+    f.WriteAt(at, Data, Bytes);
+    at += Bytes;
+  };
+  Rec.DataPos = static_cast<int32_t>(DataEnd);
 
   if (IsOutlineKind(A.Kind)) {
     static const TgdbPolygon kNoPoints;
@@ -142,49 +139,39 @@ void TGeoDB::WriteBlock(TgdbData& Rec, const TItemArgs& A, TRecordFile* Source) 
     constexpr int64_t perChunk = kChunk / kPointSize;
     for (int64_t first = 0; first < n; first += perChunk) {
       const int64_t count = std::min(perChunk, n - first);
-      f.Write(pts.data() + first, count * kPointSize);
+      write(pts.data() + first, count * kPointSize);
       if (OnPercentDone)
-        for (int64_t j = first; j < first + count; ++j) ReportProgress(RoundToPixel(static_cast<double>(j) * 100.0 / static_cast<double>(n)));
+        for (int64_t j = first; j < first + count; ++j)
+          ReportProgress(RoundToPixel(static_cast<double>(j) * 100.0 / static_cast<double>(n)));
     }
   } else if (Source) {
     const int64_t size = Source->FileSizeBytes();
     Rec.DataCount = static_cast<int32_t>(size);
     TDateTime age = 0;
     if (FileAge(A.SourceFile, age)) Rec.Date = age;
-    f.Write(A.Meta, kMetaSize);
+    write(A.Meta, kMetaSize);
     std::vector<uint8_t> buf(kChunk);
     int64_t copied = 0;
     for (int64_t k = 1; copied < size; ++k) {
       const int64_t got = Source->BlockRead(buf.data(), std::min(kChunk, size - copied));
       // A file that shrank since it was measured must not leave a short block.
       if (got == 0) throw EInOutError("Read beyond end of file '" + A.SourceFile + "'");
-      f.Write(buf.data(), got);
+      write(buf.data(), got);
       copied += got;
       ReportProgress(RoundToPixel(100.0 * static_cast<double>(std::min(k * kChunk, size)) / static_cast<double>(size)));
     }
   } else {
     const int64_t size = A.ObjSize;
     Rec.DataCount = static_cast<int32_t>(size);
-    f.Write(A.Meta, kMetaSize);
+    write(A.Meta, kMetaSize);
     const auto* data = static_cast<const uint8_t*>(A.ObjData);
     int64_t k = 0;
     for (; (k + 1) * kChunk <= size; ++k) {
-      f.Write(data + k * kChunk, kChunk);
+      write(data + k * kChunk, kChunk);
       ReportProgress(RoundToPixel(static_cast<double>((k + 1) * kChunk) / static_cast<double>(size) * 100.0));
     }
-    if (size > k * kChunk) f.Write(data + k * kChunk, size - k * kChunk);
+    if (size > k * kChunk) write(data + k * kChunk, size - k * kChunk);
   }
-  f.Close();
-}
-
-void TGeoDB::WriteEntryRecord(int32_t Entry, const TgdbData& Rec) {
-  TRecordFile f(kEntrySize);
-  f.Reset(FEntryFileName);
-  f.Seek(Entry - 1);
-  f.Write(&Rec);
-  // An append also cuts the torn tail that an interrupted append may have left.
-  if (Entry > FEntryCount && f.FileSizeBytes() > Entry * kEntrySize) f.Truncate();
-  f.Close();
 }
 
 int32_t TGeoDB::AddData(const TgdbName& Name, const TgdbPolygon& Outline, bool Closed, TgdbItem Kind,
@@ -209,53 +196,55 @@ void TGeoDB::ReplaceData(int32_t Entry, const TgdbName& Name, const TgdbPolygon&
 
 void TGeoDB::DeleteData(int32_t Entry) {
   if (!IsOpen() || Entry < 1 || Entry > FEntryCount) return;
+  TDatabase& db = *FDB;
   const int32_t last = FEntryCount - 1;
-  {
-    TRecordFile f(kEntrySize);
-    f.Reset(FEntryFileName);
-    if (Entry - 1 != last) {
-      f.Seek(Entry - 1);
-      f.Write(&FEntries[last]);
-    }
-    f.Seek(last);
-    f.Truncate();
-    f.Close();
-  }
-  FEntries[Entry - 1] = FEntries[last];
-  RemoveIndexEntries(Entry);
-  const auto renumber = [&](auto& ix) {
-    for (auto& r : ix)
-      if (r.Entry == last) {
-        r.Entry = Entry - 1;
-        break;
-      }
-    ix.resize(static_cast<std::size_t>(last));
-  };
-  renumber(FIxItemID);
-  for (TIxLLRecArray& ix : FIxBounds) renumber(ix);
-  FEntries.pop_back();
+  db.EntryFile.Check();
+  if (Entry - 1 != last) db.EntryFile.WriteAt((Entry - 1) * kEntrySize, &db.Entries[last], kEntrySize);
+  db.EntryFile.Truncate(last * kEntrySize);
+  db.EntryFileBytes = last * kEntrySize;
+  db.Entries[Entry - 1] = db.Entries[last];
+  db.Entries.pop_back();
+  db.IndexDeleted(Entry, FEntryCount);
   FEntryCount = last;
   if (!FDeferIndexWrite) SaveAllIndexes();
 }
 
 void TGeoDB::InsertIntoIndex(int32_t Entry, const TgdbData& Data) {
-  SortIxItemIDInto(FIxItemID, TIxItemIDRec{Data.ItemID, Entry - 1});
-  for (int i = 0; i < 4; ++i) SortIxInto(FIxBounds[i], TIxLLRec{BoundOf(Data, i), Entry - 1});
+  if (!IsOpen()) return;
+  TDatabase& db = *FDB;
+  // Each index drops its last record, taken as the free slot, and inserts.
+  const auto insert = [&](auto& ix, auto rec, auto key) {
+    if (ix.Size() == 0) return;
+    ix.PopBack();
+    ix.Insert(ix.Bisect(ix.Size() - 1, key(rec), key), rec);
+    ix.Relocate();
+  };
+  insert(db.IxItemID, TIxItemIDRec{Data.ItemID, Entry - 1}, [](const TIxItemIDRec& r) { return r.ItemID; });
+  for (int i = 0; i < 4; ++i)
+    insert(db.IxBounds[i], TIxLLRec{BoundOf(Data, i), Entry - 1}, [](const TIxLLRec& r) { return r.Key; });
 }
 
 void TGeoDB::RemoveIndexEntries(int32_t Entry) {
+  if (!IsOpen()) return;
+  TDatabase& db = *FDB;
+  // The records behind the entry's move one place down; the last slot keeps
+  // what it held.
   const auto remove = [&](auto& ix) {
-    const auto end = ix.begin() + std::min<std::ptrdiff_t>(FEntryCount, static_cast<std::ptrdiff_t>(ix.size()));
-    const auto it = std::find_if(ix.begin(), end, [&](const auto& r) { return r.Entry == Entry - 1; });
-    if (it != end) std::copy(it + 1, end, it);
+    const int32_t p = ix.Find(Entry - 1), n = ix.Size();
+    if (p < 0 || p == n - 1) return;
+    const auto last = ix.At(n - 1);
+    ix.Erase(p);
+    ix.PushBack(last);
+    ix.Relocate();
   };
-  remove(FIxItemID);
-  for (TIxLLRecArray& ix : FIxBounds) remove(ix);
+  remove(db.IxItemID);
+  for (TBoundsIndex& ix : db.IxBounds) remove(ix);
 }
 
 void TGeoDB::UpdateBasicData(int32_t Entry, const TgdbData& Data) {
   if (!IsOpen() || Entry < 1 || Entry > FEntryCount) return;
-  const TgdbData& old = FEntries[Entry - 1];
+  TDatabase& db = *FDB;
+  const TgdbData& old = db.Entries[Entry - 1];
   TgdbData rec = Data;
   rec.ItemID = old.ItemID;
   rec.DataPos = old.DataPos;
@@ -265,10 +254,9 @@ void TGeoDB::UpdateBasicData(int32_t Entry, const TgdbData& Data) {
   std::memset(rec.Reserved1, 0, sizeof rec.Reserved1);
   std::memset(rec.Reserved2, 0, sizeof rec.Reserved2);
   std::memset(rec.Reserved3, 0, sizeof rec.Reserved3);
-  WriteEntryRecord(Entry, rec);
-  FEntries[Entry - 1] = rec;
-  RemoveIndexEntries(Entry);
-  InsertIntoIndex(Entry, rec);
+  db.WriteEntryRecord(Entry, rec, true);
+  db.Entries[Entry - 1] = rec;
+  db.IndexReplaced(Entry, rec);
   if (!FDeferIndexWrite) SaveAllIndexes();
 }
 
@@ -387,7 +375,7 @@ void TGeoDB::ReplaceTown(int32_t Entry, const TgdbName& Name, TDateTime Date, in
 // removed before the temporary data file, so that a cleanup cut short never
 // leaves a lone B.vrkgds.gc that was not committed.
 
-void TGeoDB::RecoverInterruptedCollection(const std::string& Base) {
+void gdbio::RecoverInterruptedCollection(const std::string& Base) {
   const std::string newEntries = NewEntryFileName(Base), newData = NewDataFileName(Base);
   if (FileExists(newData)) {
     RemoveFile(newEntries);
@@ -400,11 +388,12 @@ void TGeoDB::RecoverInterruptedCollection(const std::string& Base) {
 
 void TGeoDB::GarbageCollection() {
   if (!IsOpen()) return;
+  TDatabase& db = *FDB;
   const std::string base = GetGDBName();
   const std::string newEntries = NewEntryFileName(base), newData = NewDataFileName(base);
 
   TRecordFile data(1);
-  data.Reset(FDataFileName, true);
+  data.Reset(db.DataFileName, true);
   const int64_t dataSize = data.FileSizeBytes();
 
   struct TRef {
@@ -413,7 +402,7 @@ void TGeoDB::GarbageCollection() {
   };
   std::vector<TRef> refs;
   for (int32_t e = 0; e < FEntryCount; ++e) {
-    const TgdbData& d = FEntries[e];
+    const TgdbData& d = db.Entries[e];
     if (!(IsOutlineKind(d.Kind) || d.Kind == gitBLOB) || d.DataPos < 0) continue;
     // Copying a damaged reference would hand another block's bytes to the entry.
     if (!BlockInFile(d, dataSize))
@@ -426,7 +415,7 @@ void TGeoDB::GarbageCollection() {
   });
 
   // New offsets: blocks keep their order; entries sharing a block keep sharing it.
-  TEntryArray entries = FEntries;
+  TEntryArray entries = db.Entries;
   int64_t out = kHeaderSize, total = 0;
   bool moved = false;
   for (std::size_t i = 0; i < refs.size(); ++i) {
@@ -452,7 +441,7 @@ void TGeoDB::GarbageCollection() {
     TRecordFile dst(1);
     dst.Rewrite(newData);
     Step(1);
-    dst.Write(&FHeader, kHeaderSize);
+    dst.Write(&db.Header, kHeaderSize);
 
     constexpr int64_t kBuf = 1 << 20;
     std::vector<uint8_t> in(kBuf), pending;
@@ -467,7 +456,7 @@ void TGeoDB::GarbageCollection() {
           data.Seek(p);
           inStart = p;
           inLen = data.BlockRead(in.data(), std::min(kBuf, dataSize - p));
-          if (inLen == 0) throw EInOutError("Read beyond end of file '" + FDataFileName + "'");
+          if (inLen == 0) throw EInOutError("Read beyond end of file '" + db.DataFileName + "'");
         }
         const int64_t n = std::min(refs[i].Len - done, inStart + inLen - p);
         pending.insert(pending.end(), in.begin() + (p - inStart), in.begin() + (p - inStart + n));
@@ -497,19 +486,23 @@ void TGeoDB::GarbageCollection() {
     SyncDirectory(newData);
     Step(5);
     data.Close();
-    Rename(newData, FDataFileName);
+    Rename(newData, db.DataFileName);
   } catch (...) {
     DropNewFiles(newEntries, newData);
     throw;
   }
   // Committed: from here on the entries in memory must carry the new offsets,
   // whatever happens to the remaining renames.
-  FEntries = std::move(entries);
+  db.Entries = std::move(entries);
+  // The kept descriptors stand for the replaced files: the next operation
+  // opens the names again.
+  db.DataFile.Close();
+  db.EntryFile.Close();
   try {
     Step(6);
-    Rename(newEntries, FEntryFileName);
+    Rename(newEntries, db.EntryFileName);
     Step(7);
-    SyncDirectory(FEntryFileName);
+    SyncDirectory(db.EntryFileName);
   } catch (...) {
     // The old entry file is still in place; further writes to it would be lost
     // when the next opening completes the collection, so the database is closed.

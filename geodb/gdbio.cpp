@@ -2,15 +2,16 @@
 
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <new>
 
-#include "platform/errors.h"
+#include "geodb/internal/gdbindex.h"
 
 namespace vrk::gdbio {
 
 TStepHook GarbageCollectionStepHook = nullptr;
+TStepHook OpenStepHook = nullptr;
+int32_t IndexBlockCapacity = kIndexBlockCapacity;
 
 namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -31,21 +32,6 @@ void BulkFree(void* P, std::size_t Bytes) noexcept {
     ::operator delete(P);
   else
     std::free(P);
-}
-
-void CreateIfMissing(const std::string& FileName) {
-  // Only a file that is not there is created: one that exists but cannot be
-  // opened must not be emptied.
-  TRecordFile f(1);
-  try {
-    f.Reset(FileName, true);
-    f.Close();
-    return;
-  } catch (const EInOutError& e) {
-    if (e.ErrorCode != ENOENT) throw;
-  }
-  f.Rewrite(FileName);
-  f.Close();
 }
 
 }  // namespace vrk::gdbio

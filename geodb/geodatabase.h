@@ -14,49 +14,22 @@
 // moves the last entry into its slot; item IDs never change and are never reused.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "geodb/gdbtypes.h"
 #include "platform/classes.h"
-#include "platform/files.h"
 #include "platform/streams.h"
 #include "support/basepack.h"
 
 namespace vrk {
 
+class TRecordFile;
+
 namespace gdbio {
+struct TDatabase;
 struct TItemArgs;
-
-void* BulkAllocate(std::size_t Bytes);
-void BulkFree(void* P, std::size_t Bytes) noexcept;
-
-// Allocator of the entry array, which is filled by reading the entry file in one
-// block: elements made without arguments are left as they are (the records are
-// plain bytes), and large blocks are backed by huge pages where the system has
-// them, which saves most of the page faults of a first read.
-template <typename T>
-struct TBulkAllocator {
-  using value_type = T;
-  TBulkAllocator() = default;
-  template <typename U>
-  TBulkAllocator(const TBulkAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(BulkAllocate(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { BulkFree(p, n * sizeof(T)); }
-  template <typename U>
-  void construct(U*) noexcept {}
-  template <typename U, typename A, typename... More>
-  void construct(U* p, A&& a, More&&... more) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<More>(more)...);
-  }
-  friend bool operator==(const TBulkAllocator&, const TBulkAllocator&) { return true; }
-};
-
-using TEntryArray = std::vector<TgdbData, TBulkAllocator<TgdbData>>;
 }  // namespace gdbio
 
 class TGeoDB : public TComponent {
@@ -74,6 +47,9 @@ class TGeoDB : public TComponent {
   // Opens (creating what is missing) the database named by Name with any
   // extension; the empty text closes. Index files that disagree with the entry
   // file are rebuilt from the entries (and written back unless LazyWrite is on).
+  // Errors of the file layer propagate as EInOutError, among them a database
+  // file whose name exists but is not a regular file (folder, FIFO, socket,
+  // device); a failed open leaves the previous database open and unchanged.
   void SetGDBName(const std::string& Name);
   int32_t GetNumEntries() const { return FEntryCount; }
   // Called with this component and 0..100 by the operations that copy data.
@@ -82,6 +58,8 @@ class TGeoDB : public TComponent {
   // ---- indexes and lookup
 
   // Writes index file 0 (item IDs) or 1..4 (bounds); other numbers do nothing.
+  // Only the records from the first one that changed since the file was last
+  // written are written; the file ends up holding exactly the index.
   void SaveIndex(int32_t Index);
   // Index records at 1-based positions (clamped to 1..NumEntries) with 1-based
   // Entry; a database without entries gives a zero record.
@@ -129,9 +107,11 @@ class TGeoDB : public TComponent {
   // The first entry of any kind whose name equals Name (as mode 0 above).
   int32_t SearchData(const TgdbName& Name) const;
 
-  // Rebuilds the five indexes from the entries; writes them unless LazyWrite.
+  // Rebuilds the five indexes by inserting the entries one by one in entry
+  // order, as adding them would; writes them unless LazyWrite.
   void RecalcIndexes();
   // Writes a text listing: the header, then one line per entry with all fields.
+  // A name that exists but is not a regular file raises EInOutError.
   void ExportDataDebug(const std::string& FileName) const;
 
   // ---- adding, replacing, deleting
@@ -152,6 +132,11 @@ class TGeoDB : public TComponent {
                    const TMetaInfo& MetaInfo, const void* ObjData, int32_t ObjSize, bool ObjFromFile);
   // Removes entry n: the last entry moves into slot n.
   void DeleteData(int32_t Entry);
+  // The two halves of re-indexing entry n, for hosts that change an entry's
+  // bounds themselves: RemoveIndexEntries takes the entry's record out of each
+  // index, whose last record then repeats its predecessor; InsertIntoIndex
+  // drops each index's last record and inserts the entry's by its bound. Each
+  // call costs time in proportion to NumEntries.
   void InsertIntoIndex(int32_t Entry, const TgdbData& Data);
   void RemoveIndexEntries(int32_t Entry);
   // Writes Data as entry n without a new data block. The stored ItemID, DataPos,
@@ -212,8 +197,8 @@ class TGeoDB : public TComponent {
   bool RetrievePolygon(int32_t Entry, TgdbPolygon& Outline);
 
   // Binary object read from FileName; the item is named after the file (folder
-  // removed) and FilePath records FileName. A missing file raises EInOutError and
-  // changes nothing.
+  // removed) and FilePath records FileName. A missing file, or a name that is
+  // not a regular file, raises EInOutError and changes nothing.
   int32_t AddBLOB(const std::string& FileName, TDateTime Date, int32_t UserInt1, float LatLow,
                   float LatHigh, float LongLow, float LongHigh, float UserFloat, uint8_t UserByte,
                   int32_t UserInt2, const TMetaInfo& MetaInfo);
@@ -250,7 +235,8 @@ class TGeoDB : public TComponent {
   // Writes the object of a gitBLOB entry to FileName. A name that is empty or ends
   // in '/' (or '\') names a folder: the entry's name reduced to short-file-name
   // characters is appended. False for an invalid number, another kind or a block
-  // that does not lie wholly inside the data file.
+  // that does not lie wholly inside the data file. An output name that exists but
+  // is not a regular file raises EInOutError.
   bool RetrieveBLOB(int32_t Entry, const std::string& FileName, TMetaInfo& MetaInfo);
   // Copies the object into Buffer; raises when it holds more than SizeOfBlobData bytes.
   bool RetrieveBLOB(int32_t Entry, TMetaInfo& MetaInfo, void* Buffer, int32_t SizeOfBlobData);
@@ -265,33 +251,20 @@ class TGeoDB : public TComponent {
   bool UpdateMetaInfo(int32_t Entry, const TMetaInfo& MetaInfo);
 
  private:
-  bool IsOpen() const { return !FIxFileNames[0].empty(); }
+  bool IsOpen() const { return FDB != nullptr; }
   void ReportProgress(int32_t Percent);
-  void RaiseError(const std::string& Text) const;
+  [[noreturn]] void RaiseError(const std::string& Text) const;
   void WriteHeader(const char* Operation);
   void SaveAllIndexes();
-  void CloseState();
-  void ClearIndexesAndEntries();
-  void RecoverInterruptedCollection(const std::string& Base);
-  void RecoverHeader();
-  bool PrepareEntries();
-  void RebuildIndexes();
-  void DropRepeatedLastEntry();
+  void CloseState() noexcept;
   TIxLLRec BoundsRecord(int32_t Index, int32_t Pos) const;
   int32_t ClosestBound(int32_t Index, double Value) const;
   int32_t StoreItem(int32_t Entry, const gdbio::TItemArgs& Args);
-  void WriteBlock(TgdbData& Rec, const gdbio::TItemArgs& Args, TRecordFile* Source);
-  void WriteEntryRecord(int32_t Entry, const TgdbData& Rec);
+  void WriteBlock(TgdbData& Rec, const gdbio::TItemArgs& Args, TRecordFile* Source, int64_t DataEnd);
 
-  std::string FEntryFileName;
-  std::string FDataFileName;
-  std::array<std::string, 5> FIxFileNames;
-  gdbio::TEntryArray FEntries;
+  std::unique_ptr<gdbio::TDatabase> FDB;  // null while closed
   int32_t FEntryCount = 0;
   bool FDeferIndexWrite = false;
-  TIxItemIDRecArray FIxItemID;
-  std::array<TIxLLRecArray, 4> FIxBounds;  // LatLow, LatHigh, LongLow, LongHigh
-  TgdbHeader FHeader;
 };
 
 }  // namespace vrk

@@ -130,6 +130,36 @@ BENCHMARK(BM_LazyAddTowns)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LazyAddTowns)->Arg(kMillion)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
+
+// Adding towns with every index written through: 10,000 adds into a database of
+// 100,000 entries, a copy of which each run starts from.
+void BM_WriteThroughAddTowns(benchmark::State& state) {
+  constexpr int32_t kExisting = 100000, kAdds = 10000;
+  static const std::string seed = [] {
+    const std::string b = ScratchDir() + "/seed100k";
+    TGeoDB db(nullptr);
+    db.SetLazyWrite(true);
+    db.SetGDBName(b);
+    const std::vector<TSCoords> pts = RandomPoints(kExisting, 7);
+    for (int32_t i = 0; i < kExisting; ++i) db.AddTown("town", 45000, i, pts[i], 0, 0, 0);
+    return b;
+  }();
+  const std::vector<TSCoords> pts = RandomPoints(kAdds, 8);
+  const std::string base = ScratchDir() + "/writethrough";
+  const char* const exts[] = {".vrkgds", ".vrkgdd", ".vrkgi0", ".vrkgi1", ".vrkgi2", ".vrkgi3", ".vrkgi4"};
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* ext : exts)
+      std::filesystem::copy_file(seed + ext, base + ext, std::filesystem::copy_options::overwrite_existing);
+    TGeoDB db(nullptr);
+    db.SetGDBName(base);
+    state.ResumeTiming();
+    for (int32_t i = 0; i < kAdds; ++i) db.AddTown("town", 45000, i, pts[i], 0, 0, 0);
+  }
+  state.SetItemsProcessed(state.iterations() * kAdds);
+}
+BENCHMARK(BM_WriteThroughAddTowns)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_GetClosestLatLowIx(benchmark::State& state) {
   TGeoDB db(nullptr);

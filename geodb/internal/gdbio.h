@@ -1,17 +1,44 @@
-// Helpers shared by the database sources: file-set names, whole-file reads,
-// directory syncs, progress rounding and the arguments of a stored item.
+// Helpers shared by the database sources: file-set names, the entry array,
+// block geometry, progress rounding and the arguments of a stored item.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "geodb/geodatabase.h"
-#include "platform/files.h"
+#include "geodb/gdbtypes.h"
 #include "support/pixelround.h"
 
 namespace vrk::gdbio {
+
+void* BulkAllocate(std::size_t Bytes);
+void BulkFree(void* P, std::size_t Bytes) noexcept;
+
+// Allocator of the entry array, which is filled by reading the entry file in one
+// block: elements made without arguments are left as they are (the records are
+// plain bytes), and large blocks are backed by huge pages where the system has
+// them, which saves most of the page faults of a first read.
+template <typename T>
+struct TBulkAllocator {
+  using value_type = T;
+  TBulkAllocator() = default;
+  template <typename U>
+  TBulkAllocator(const TBulkAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(BulkAllocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { BulkFree(p, n * sizeof(T)); }
+  template <typename U>
+  void construct(U*) noexcept {}
+  template <typename U, typename A, typename... More>
+  void construct(U* p, A&& a, More&&... more) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<More>(more)...);
+  }
+  friend bool operator==(const TBulkAllocator&, const TBulkAllocator&) { return true; }
+};
+
+using TEntryArray = std::vector<TgdbData, TBulkAllocator<TgdbData>>;
 
 // The arguments of an item to be stored by AddData or ReplaceData.
 struct TItemArgs {
@@ -94,42 +121,29 @@ inline bool BlockInFile(const TgdbData& d, int64_t FileSize) {
   return len >= 0 && d.DataPos >= kHeaderSize && d.DataPos + len <= FileSize;
 }
 
-// All whole records of an existing file, read in one block; the file is opened
-// for reading and writing as the database requires. *Torn, when given, tells
-// whether the file ends in part of a record.
-template <typename Vector>
-Vector ReadAllRecords(const std::string& FileName, bool* Torn = nullptr) {
-  using T = typename Vector::value_type;
-  TRecordFile f(sizeof(T));
-  f.Reset(FileName);
-  if (Torn) *Torn = f.FileSizeBytes() % static_cast<int64_t>(sizeof(T)) != 0;
-  Vector v(static_cast<std::size_t>(f.FileSize()));
-  v.resize(static_cast<std::size_t>(f.BlockRead(v.data(), static_cast<int64_t>(v.size()))));
-  f.Close();
-  return v;
+// The bound that bounds index i (0..3: LatLow, LatHigh, LongLow, LongHigh) is keyed by.
+inline float BoundOf(const TgdbData& d, int i) {
+  switch (i) {
+    case 0: return d.LatLow;
+    case 1: return d.LatHigh;
+    case 2: return d.LongLow;
+    default: return d.LongHigh;
+  }
 }
 
-// Makes the file hold exactly the records of v. It is overwritten in place and
-// cut behind: emptying it first would make some file systems flush it at once,
-// a wait on every index write.
-template <typename T>
-void WriteAllRecords(const std::string& FileName, const std::vector<T>& v) {
-  TRecordFile f(sizeof(T));
-  if (FileExists(FileName))
-    f.Reset(FileName);
-  else
-    f.Rewrite(FileName);
-  f.Write(v.data(), static_cast<int64_t>(v.size()));
-  if (f.FileSizeBytes() > static_cast<int64_t>(v.size() * sizeof(T))) f.Truncate();
-  f.Close();
-}
+// Finishes or drops a garbage collection that was cut short; see
+// TGeoDB::GarbageCollection.
+void RecoverInterruptedCollection(const std::string& Base);
 
-// Creates an empty file when none exists.
-void CreateIfMissing(const std::string& FileName);
-
-// Called at each step of a garbage collection with the step's number; tests use
-// it to fail or stop the collection there. Unset in normal use.
+// Called at each step of a garbage collection, or of opening a database, with
+// the step's number; tests use them to fail or stop the operation there. Unset
+// in normal use.
 using TStepHook = void (*)(int Step);
 extern TStepHook GarbageCollectionStepHook;
+extern TStepHook OpenStepHook;
+
+// Block capacity of the indexes of databases opened from now on; tests make it
+// small so that few entries fill many blocks.
+extern int32_t IndexBlockCapacity;
 
 }  // namespace vrk::gdbio

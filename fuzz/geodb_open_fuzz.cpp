@@ -1,0 +1,184 @@
+// Opens damaged databases. A small sound database is made once through the
+// public interface; for every input its seven files are laid down afresh and
+// then changed as the input's commands say (overwrite bytes, cut, append,
+// swap two files, remove one). The damaged database is opened and used: index
+// walks and lookups, outlines and objects read back, one add, one delete, and
+// a close and reopen. The library's own errors are fine; anything else (a
+// crash, a sanitizer report, an error of another kind) is a finding.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "geodb/geodb.h"
+#include "platform/errors.h"
+
+using namespace vrk;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int kFiles = 7;
+const char* const kExt[kFiles] = {".vrkgds", ".vrkgdd", ".vrkgi0", ".vrkgi1", ".vrkgi2", ".vrkgi3", ".vrkgi4"};
+
+Bytes ReadFile(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& name, const Bytes& b) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+struct Setup {
+  std::string Dir, Base;
+  Bytes Sound[kFiles];
+
+  Setup() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vrkgdb-fuzz-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    Dir = tmpl;
+    Base = Dir + "/db";
+    {
+      TGeoDB db(nullptr);
+      db.SetGDBName(Base);
+      db.SetDescription("fuzz");
+      for (int i = 0; i < 6; ++i)
+        db.AddTown("town" + std::to_string(i), 45000, i, TSCoords{float(i * 10 - 20), float(i * 7)}, 0, 0, 0);
+      db.AddRiver("river", TgdbPolygon{{1, 2}, {3, 4}, {5, 1}}, 45000, 0, 0, 0, 0, 0, 0, 0, 0);
+      const uint8_t obj[40] = {1, 2, 3, 4, 5};
+      TMetaInfo meta;
+      meta.Caption = "object";
+      db.AddBLOB("blob", 45000, 0, 1, 2, 3, 4, 0, 0, 0, meta, obj, sizeof obj);
+      db.AddLake("lake", TgdbPolygon{{7, 7}, {8, 9}}, 45000, 0, 0, 0, 0, 0, 0, 0, 0);
+      db.DeleteData(2);
+    }
+    for (int i = 0; i < kFiles; ++i) Sound[i] = ReadFile(Base + kExt[i]);
+  }
+  ~Setup() { std::filesystem::remove_all(Dir); }
+};
+
+const Setup& TheSetup() {
+  static const Setup s;
+  return s;
+}
+
+// Reads the input as commands; each takes what it needs and stops at the end.
+class Commands {
+ public:
+  Commands(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
+  bool More() const { return FPos < FSize; }
+  uint32_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
+  uint32_t Word() { return Byte() | (Byte() << 8); }
+  Bytes Take(size_t n) {
+    n = std::min(n, FSize - FPos);
+    Bytes b(FData + FPos, FData + FPos + n);
+    FPos += n;
+    return b;
+  }
+
+ private:
+  const uint8_t* FData;
+  size_t FSize, FPos = 0;
+};
+
+void Damage(Bytes (&Files)[kFiles], bool (&Present)[kFiles], Commands& In) {
+  while (In.More()) {
+    const uint32_t op = In.Byte() % 5, f = In.Byte() % kFiles;
+    Bytes& b = Files[f];
+    switch (op) {
+      case 0: {  // overwrite bytes at an offset
+        const size_t at = In.Word();
+        const Bytes with = In.Take(In.Byte() % 16 + 1);
+        if (b.size() < at + with.size()) b.resize(at + with.size());
+        std::copy(with.begin(), with.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+      }
+      case 1:  // cut
+        b.resize(std::min<size_t>(b.size(), In.Word()));
+        break;
+      case 2: {  // append
+        const Bytes more = In.Take(In.Byte() % 64 + 1);
+        b.insert(b.end(), more.begin(), more.end());
+        break;
+      }
+      case 3:  // swap with another file
+        std::swap(b, Files[In.Byte() % kFiles]);
+        break;
+      default:
+        Present[f] = false;
+    }
+  }
+}
+
+void Exercise(TGeoDB& Db) {
+  const int32_t n = Db.GetNumEntries();
+  for (int32_t p = 0; p <= n + 1; ++p) {
+    Db.GetIxItemID(p);
+    Db.GetIxLatLow(p);
+    Db.GetIxLatHigh(p);
+    Db.GetIxLongLow(p);
+    Db.GetIxLongHigh(p);
+    const TgdbData d = Db.GetSumdata(p);
+    if (Db.SearchForItemID(d.ItemID) < 0) std::abort();
+  }
+  for (double v : {-1e9, -20.0, 0.0, 3.0, 45.1, 1e9}) {
+    for (int32_t r : {Db.GetClosestLatLowIx(v), Db.GetClosestLatHighIx(v), Db.GetClosestLongLowIx(v),
+                      Db.GetClosestLongHighIx(v)})
+      if (r < 1 || r > n + 1) std::abort();
+  }
+  for (int32_t e = 0; e <= n + 1; ++e) {
+    TgdbPolygon outline;
+    Db.RetrievePolygon(e, outline);
+    TMetaInfo meta;
+    TMemoryStream stream;
+    Db.RetrieveBLOB(e, meta, stream);
+    uint8_t buf[256];
+    try {
+      Db.RetrieveBLOB(e, meta, buf, sizeof buf);
+    } catch (const EVrkGeoDBError&) {  // larger than the buffer
+    }
+    Db.GetMetaInfo(e, meta);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const Setup& s = TheSetup();
+  Bytes files[kFiles];
+  bool present[kFiles];
+  for (int i = 0; i < kFiles; ++i) {
+    files[i] = s.Sound[i];
+    present[i] = true;
+  }
+  Commands in(Data, Size);
+  Damage(files, present, in);
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = s.Base + kExt[i];
+    std::filesystem::remove(name);
+    if (present[i]) WriteFile(name, files[i]);
+  }
+  try {
+    TGeoDB db(nullptr);
+    db.SetGDBName(s.Base);
+    Exercise(db);
+    const int32_t n = db.GetNumEntries();
+    if (db.AddTown("new", 45000, 0, TSCoords{1, 1}, 0, 0, 0) != n + 1) std::abort();
+    db.DeleteData(1);
+    db.SetGDBName("");
+    db.SetGDBName(s.Base);
+    if (db.GetNumEntries() != n) std::abort();
+    Exercise(db);
+  } catch (const EVrkError&) {
+  } catch (const EInOutError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,109 @@
+#include "geodb/internal/gdbfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace vrk::gdbio {
+
+TKeptFile::~TKeptFile() { Close(); }
+
+TKeptFile::TKeptFile(TKeptFile&& Other) noexcept
+    : FHandle(std::exchange(Other.FHandle, -1)), FFileName(std::move(Other.FFileName)) {}
+
+TKeptFile& TKeptFile::operator=(TKeptFile&& Other) noexcept {
+  if (this != &Other) {
+    Close();
+    FHandle = std::exchange(Other.FHandle, -1);
+    FFileName = std::move(Other.FFileName);
+  }
+  return *this;
+}
+
+bool TKeptFile::Open(const std::string& FileName) {
+  Close();
+  const bool existed = RegularFileExists(FileName);
+  // Not blocking: should the name turn into a FIFO after the check, the open
+  // still returns and the test below refuses it.
+  const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) throw InOutErrorFromErrno("Cannot open file", FileName, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EInOutError("Not a regular file '" + FileName + "'", EINVAL);
+  }
+  FHandle = fd;
+  FFileName = FileName;
+  return existed;
+}
+
+void TKeptFile::Close() noexcept {
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+}
+
+int64_t TKeptFile::Check(bool Create, bool* Renewed) {
+  if (Renewed) *Renewed = false;
+  struct stat st {};
+  if (FHandle >= 0 && ::fstat(FHandle, &st) == 0 && st.st_nlink > 0) return st.st_size;
+  // Removed or replaced since it was opened: the name is what counts, as if the
+  // file were opened for this operation.
+  const std::string name = FFileName;
+  Close();
+  FFileName = name;
+  if (!Create && !RegularFileExists(name)) throw InOutErrorFromErrno("Cannot open file", name, ENOENT);
+  Open(name);
+  if (Renewed) *Renewed = true;
+  return Size();
+}
+
+int64_t TKeptFile::Size() const {
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0) throw InOutErrorFromErrno("Cannot read size of file", FFileName, errno);
+  return st.st_size;
+}
+
+int64_t TKeptFile::ReadAt(int64_t Offset, void* Buffer, int64_t Bytes) const {
+  int64_t done = 0;
+  auto* p = static_cast<uint8_t*>(Buffer);
+  while (done < Bytes) {
+    const ssize_t n = ::pread(FHandle, p + done, static_cast<std::size_t>(Bytes - done), static_cast<off_t>(Offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InOutErrorFromErrno("Cannot read file", FFileName, errno);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+void TKeptFile::ReadExactly(int64_t Offset, void* Buffer, int64_t Bytes) const {
+  if (ReadAt(Offset, Buffer, Bytes) != Bytes) throw EInOutError("Read beyond end of file '" + FFileName + "'");
+}
+
+void TKeptFile::WriteAt(int64_t Offset, const void* Buffer, int64_t Bytes) {
+  int64_t done = 0;
+  const auto* p = static_cast<const uint8_t*>(Buffer);
+  while (done < Bytes) {
+    const ssize_t n = ::pwrite(FHandle, p + done, static_cast<std::size_t>(Bytes - done), static_cast<off_t>(Offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InOutErrorFromErrno("Cannot write file", FFileName, errno);
+    done += n;
+  }
+}
+
+void TKeptFile::Truncate(int64_t Bytes) {
+  if (::ftruncate(FHandle, static_cast<off_t>(Bytes)) != 0)
+    throw InOutErrorFromErrno("Cannot truncate file", FFileName, errno);
+}
+
+void TKeptFile::Sync() {
+  if (::fsync(FHandle) != 0) throw InOutErrorFromErrno("Cannot flush file", FFileName, errno);
+}
+
+}  // namespace vrk::gdbio
