@@ -241,6 +241,53 @@ class TGeoMap : public TCustomControl {
   void CreateEmptyMapInMemory(double Lat1, double Long1, double Lat2, double Long2, double LatStep,
                               double LongStep, int32_t Width, int32_t Height, bool DrawGrid,
                               TMapDrawProc DrawProc);
+  // Makes the map as above on a 4-bit image, always with the graticule, and writes
+  // it as FileName with the extension ".bmp" and its calibration (identifier
+  // "Vrk_geomap_caldata", model cmBiquadraticPn) as FileName with ".xml", then loads
+  // that calibration and its image. Both files are written under scratch names and
+  // renamed into place only when both are complete; until then neither the files
+  // nor the control change. Raises EVrkGeoMapError for more than MaxMapPixels
+  // pixels (before anything is written), EInOutError or the image writer's error
+  // when writing fails, and EVrkGeoMapError "cannot load the generated map <xml
+  // name>" when the written files do not load.
+  void CreateAndLoadEmptyMap(const std::string& FileName, double Lat1, double Long1, double Lat2, double Long2,
+                             double LatStep, double LongStep, int32_t Width, int32_t Height, TMapDrawProc DrawProc);
+
+  // ---- output (pixels of the target; a magnification is target pixels per map pixel)
+
+  // Puts the last built picture of the control on the clipboard, without its two
+  // outer pixel rings (the frame): a bitmap of the control's size whose ring 1 is a
+  // black outline and ring 0 stays as created. Does not render.
+  void CopyToClipboard();
+  // Puts the whole map at full size (pf24bit, FMapWidth x FMapHeight) with its data
+  // layers on the clipboard; nothing without a map.
+  void CopyEntireMapToClipboard();
+  // Draws the map into the rectangle (Left, Top)-(Right, Bottom) of Bitmap, map
+  // pixel P at its top-left corner, D bitmap pixels per map pixel, clipped to the
+  // bitmap; the rest of the bitmap stays. Nothing for a D that is not positive and
+  // finite or an empty rectangle.
+  void CopyToBMP(TBitmap& Bitmap, const TPoint& P, double D, int32_t Left, int32_t Top, int32_t Right,
+                 int32_t Bottom);
+  // Prints the view fitted into the page scaled by D about its centre (D outside
+  // (0, 1] means 1) with a black frame, as one document of one page on Printer().
+  // An error on the way aborts the document and propagates.
+  void PrintIt(double D);
+  // On the open printer page: the view the control shows, its top-left at page
+  // pixel (A, B), D page pixels per control pixel; A and B then lie just right of
+  // and below it. Nothing (A, B kept) for a D that is not positive and finite.
+  // Outside a document raises EPrinter.
+  void CopyToOpenPrinter(int32_t& A, int32_t& B, double D);
+  // On the open printer page: Content 1 the whole map, otherwise the view, as large
+  // as fits into R with its aspect ratio, centred in R, with a frame of FrameWidth
+  // pixels of FrameColor (a TColor) along the inside of the drawn area (0: none).
+  void CopyToOpenPrinter(const TRect& R, int32_t Content, int32_t FrameWidth, int32_t FrameColor);
+  // On the open printer page: the map region (X1, Y1)-(X2, Y2) (map pixels) with
+  // its top-left at page pixel P, Width pixels wide, its height in proportion.
+  // Nothing for an empty region or Width <= 0.
+  void CopyToOpenPrinter(const TPoint& P, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width);
+  // Width A and height B (pixels) of what CopyToOpenPrinter(R, Content, ...) draws;
+  // 0, 0 when it draws nothing.
+  void CalcExtentsOfPrint(const TRect& R, int32_t Content, int32_t& A, int32_t& B);
 
   // ---- viewport
 
@@ -505,6 +552,14 @@ class TGeoMap : public TCustomControl {
 
   // One complete build of the off-screen picture, layer by layer.
   void BuildPicture();
+  // Steps of the picture shared with the output: the empty state on Canvas's
+  // Width x Height pixels, the message at area pixel (10, 10); the map and the data
+  // layers with the hooks, through ControlView.
+  void DrawEmptyState(TCanvas& Canvas, int32_t Width, int32_t Height, const TPoint& Offset);
+  void DrawDataLayers(TCanvas& Canvas, int32_t Width, int32_t Height);
+  // Output: the map from map pixel TopLeft at Magnification into Area of Target,
+  // clipped to it, through a view that stands for the control's while it draws.
+  void RenderOutput(TCanvas& Target, const TRect& Area, const TPoint& TopLeft, double Magnification);
   // The visible part of the map, from the cache or straight from the map image.
   void DrawMapLayer(const TMapView& View);
   // Rebuilds the scaled-map cache when the view asks for one it does not hold.
@@ -522,6 +577,8 @@ class TGeoMap : public TCustomControl {
   int64_t FCacheRebuildCount = 0;
   // The picture is being built; a paint asked for meanwhile marks it stale instead.
   bool FBuildingPicture = false;
+  // The view of an output being drawn; the control's own view otherwise (null).
+  const TMapView* FOutputView = nullptr;
   bool FPictureStale = false;
 
   int32_t FNumLandMarks = 0;

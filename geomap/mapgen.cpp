@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "geomap/calibration_file.h"
 #include "geomap/geomapcontrol.h"
 #include "geomap/internal/mapgen.h"
+#include "platform/files.h"
+#include "platform/streams.h"
 #include "support/mathpack.h"
 #include "support/pixelround.h"
 
@@ -154,6 +157,39 @@ void TGeoMap::CreateEmptyMapInMemory(double Lat1, double Long1, double Lat2, dou
   FCalibration.EditCalibData() = GeneratedCalibration(g, !DrawGrid, "$unknown$");
   FCalibration.RecalcCalibration();
   Paint();
+}
+
+void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double Lat1, double Long1, double Lat2, double Long2,
+                                    double LatStep, double LongStep, int32_t Width, int32_t Height,
+                                    TMapDrawProc DrawProc) {
+  const TGeneratedMap g = NormaliseGeneratedMap(Lat1, Long1, Lat2, Long2, LatStep, LongStep, Width, Height);
+  CheckGeneratedSize(g.Width, g.Height);
+  const std::string xmlName = StripExtension(FileName) + ".xml";
+  const std::string bmpName = StripExtension(xmlName) + ".bmp";
+
+  // Both files are written under scratch names and put in place only when both are
+  // complete, the calibration last: a failure on the way leaves the old pair and
+  // the control as they were. RegularFileExists refuses a folder or device in the
+  // calibration's place before anything is written (the image stream does so itself).
+  RegularFileExists(xmlName);
+  TScratchFileStream bmp(bmpName);
+  {
+    TBitmap image;
+    image.SetPixelFormat(pf4bit);
+    image.SetSize(g.Width, g.Height);
+    DrawGeneratedGrid(*image.GetCanvas(), g);
+    if (DrawProc != nullptr) DrawProc(this, image.GetCanvas(), g.Lat1, g.Long1, g.Lat2, g.Long2, g.Width, g.Height);
+    image.SaveToStream(bmp);
+  }
+  RewriteTextFileSafely(xmlName, [&](TTextFile& F) {
+    WriteRawCalDataToOpenXMLFile(F, true, "Vrk_geomap_caldata", GeneratedCalibration(g, false, bmpName),
+                                 cmBiquadraticPn);
+    bmp.Commit();
+  });
+
+  FCalibration.ClearCalibData();
+  if (!LoadCalDataFromXML(xmlName, "Vrk_geomap_caldata") || FMapImgName.empty() || FMapImage.GetEmpty())
+    RaiseError("cannot load the generated map " + xmlName);
 }
 
 }  // namespace vrk

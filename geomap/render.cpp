@@ -80,28 +80,37 @@ void TGeoMap::BuildPicture() {
   canvas.GetPen()->SetMode(pmCopy);
 
   if ((GetComponentState() & csDesigning) != 0 || FMapImgName.empty()) {
-    FillBackground(canvas, FBackgroundColor, width, height);
-    // The default font each time: a caption font left rotated by the landmark pass
-    // must not tilt the message.
-    canvas.SetFont(TFont());
-    canvas.GetFont()->SetColor(FFrameColor);
-    if (!FEmptyMessage.empty()) canvas.TextOut(10, 10, FEmptyMessage);
+    DrawEmptyState(canvas, width, height, TPoint{0, 0});
   } else if (GetVisible()) {
     UpdateScaledMapCache();
-    const TMapView view = ControlView(&canvas);
-    FillBackground(canvas, FBackgroundColor, width, height, CacheCoversView(view));
-    DrawMapLayer(view);
-    if (OnBeforeRenderData) OnBeforeRenderData(this, &canvas);
-    if (FGraticuleMode != sgNone) DrawGraticuleLayer(ControlView(&canvas));
-    canvas.GetPen()->SetColor(LandmarkPenColor);
-    DrawLandmarkPass(ControlView(&canvas));
-    if (OnDataRendered) OnDataRendered(this, &canvas);
-    DrawHighlightLandmark(ControlView(&canvas));
+    DrawDataLayers(canvas, width, height);
   }
 
   DrawMouseTrace(0, 0, FInternalMapImg);
   DrawFrame(canvas, FFrameKind, 0, 0, width - 1, height - 1, FFrameHilite, FrameFaceColor, FFrameShadow,
             FFrameDkShadow, 0x000000);
+}
+
+void TGeoMap::DrawEmptyState(TCanvas& Canvas, int32_t Width, int32_t Height, const TPoint& Offset) {
+  FillBackground(Canvas, FBackgroundColor, Width, Height);
+  // The default font each time: a caption font left rotated by the landmark pass
+  // must not tilt the message.
+  Canvas.SetFont(TFont());
+  Canvas.GetFont()->SetColor(FFrameColor);
+  if (!FEmptyMessage.empty()) Canvas.TextOut(10 - Offset.X, 10 - Offset.Y, FEmptyMessage);
+}
+
+void TGeoMap::DrawDataLayers(TCanvas& Canvas, int32_t Width, int32_t Height) {
+  const TMapView view = ControlView(&Canvas);
+  FillBackground(Canvas, FBackgroundColor, Width, Height, CacheCoversView(view));
+  DrawMapLayer(view);
+  if (OnBeforeRenderData) OnBeforeRenderData(this, &Canvas);
+  // The view again after each hook: a handler may have moved it.
+  if (FGraticuleMode != sgNone) DrawGraticuleLayer(ControlView(&Canvas));
+  Canvas.GetPen()->SetColor(LandmarkPenColor);
+  DrawLandmarkPass(ControlView(&Canvas));
+  if (OnDataRendered) OnDataRendered(this, &Canvas);
+  DrawHighlightLandmark(ControlView(&Canvas));
 }
 
 void TGeoMap::DrawMapLayer(const TMapView& View) {
@@ -117,10 +126,19 @@ void TGeoMap::DrawMapLayer(const TMapView& View) {
     StretchBlt(canvas, x, y, View.Width, View.Height, *FScaledMap.GetCanvas(), x0, y0, View.Width, View.Height);
     return;
   }
-  const TRect source = Rect(View.TopLeft.X, View.TopLeft.Y, SourceEnd(View.TopLeft.X, View.Width, View.Magnification),
-                            SourceEnd(View.TopLeft.Y, View.Height, View.Magnification));
+  TRect source = Rect(View.TopLeft.X, View.TopLeft.Y, SourceEnd(View.TopLeft.X, View.Width, View.Magnification),
+                      SourceEnd(View.TopLeft.Y, View.Height, View.Magnification));
+  TRect dest = Rect(x, y, x + View.Width, y + View.Height);
+  if (FOutputView != nullptr) {
+    // Output keeps the scale exact: whole map pixels covering the area, stretched to
+    // their own size and cut at the canvas's edge.
+    source.Right = RoundToPixel(std::ceil(View.Width / View.Magnification) + View.TopLeft.X);
+    source.Bottom = RoundToPixel(std::ceil(View.Height / View.Magnification) + View.TopLeft.Y);
+    dest.Right = RoundToPixel(x + (static_cast<double>(source.Right) - source.Left) * View.Magnification);
+    dest.Bottom = RoundToPixel(y + (static_cast<double>(source.Bottom) - source.Top) * View.Magnification);
+  }
   SetStretchBltMode(canvas, FAntiAliasing ? HALFTONE : COLORONCOLOR);
-  canvas.CopyRect(Rect(x, y, x + View.Width, y + View.Height), *FMapImage.GetCanvas(), source);
+  canvas.CopyRect(dest, *FMapImage.GetCanvas(), source);
 }
 
 }  // namespace vrk

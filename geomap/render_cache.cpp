@@ -10,7 +10,9 @@
 namespace vrk {
 
 bool TGeoMap::CacheServesView(const TMapView& View) const {
-  return FCacheMag != 0.0 && FCacheMag == View.Magnification && FCacheAntiAlias == FAntiAliasing;
+  // The cache serves the control alone; output draws from the map itself.
+  return FOutputView == nullptr && FCacheMag != 0.0 && FCacheMag == View.Magnification &&
+         FCacheAntiAlias == FAntiAliasing;
 }
 
 bool TGeoMap::CacheCoversView(const TMapView& View) const {

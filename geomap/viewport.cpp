@@ -28,17 +28,21 @@ int64_t ResampledSide(int32_t Side, double Factor) {
 
 TMapView TGeoMap::ControlView(TCanvas* Canvas) const {
   TMapView v;
+  if (FOutputView != nullptr) v = *FOutputView;
   v.Canvas = Canvas;
-  v.Width = GetWidth();
-  v.Height = GetHeight();
+  if (FOutputView == nullptr) {
+    v.Width = GetWidth();
+    v.Height = GetHeight();
+  }
   v.Magnification = FMagnification;
   v.TopLeft = FTopLeft;
   return v;
 }
 
-TPoint TGeoMap::ControlToMapImage(const TPoint& P) const { return ControlView(nullptr).ControlToMapImage(P); }
+// In canvas pixels, which are the control's own except while an output is drawn.
+TPoint TGeoMap::ControlToMapImage(const TPoint& P) const { return ControlView(nullptr).CanvasToMapImage(P); }
 
-TPoint TGeoMap::MapImageToControl(const TPoint& P) const { return ControlView(nullptr).MapImageToControl(P); }
+TPoint TGeoMap::MapImageToControl(const TPoint& P) const { return ControlView(nullptr).MapImageToCanvas(P); }
 
 void TGeoMap::SetMagnification(double Value) {
   // A view needs a positive, finite scale; anything else leaves the view as it is.

@@ -40,6 +40,11 @@ struct TMapView {
     return {RoundToPixel(std::nearbyint(P.X / Magnification) + TopLeft.X),
             RoundToPixel(std::nearbyint(P.Y / Magnification) + TopLeft.Y)};
   }
+  // Canvas pixel to map-image pixel.
+  TPoint CanvasToMapImage(const TPoint& P) const {
+    return {RoundToPixel(std::nearbyint((static_cast<double>(P.X) + Offset.X) / Magnification) + TopLeft.X),
+            RoundToPixel(std::nearbyint((static_cast<double>(P.Y) + Offset.Y) / Magnification) + TopLeft.Y)};
+  }
   // Map-image pixel to canvas pixel.
   TPoint MapImageToCanvas(const TPoint& P) const {
     const TPoint a = MapImageToControl(P);
