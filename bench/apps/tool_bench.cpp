@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,9 @@ extern char** environ;
 
 namespace {
 
-// Runs the tool with stdin from InFile and stdout to /dev/null; returns its exit status.
-int RunTool(const std::vector<std::string>& Args, const std::string& InFile) {
+// Runs the tool with stdin from InFile and stdout to /dev/null; returns its exit status
+// and adds the processor time it used (user and system, seconds) to CpuSeconds.
+int RunTool(const std::vector<std::string>& Args, const std::string& InFile, double& CpuSeconds) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, InFile.c_str(), O_RDONLY, 0);
@@ -31,8 +33,11 @@ int RunTool(const std::vector<std::string>& Args, const std::string& InFile) {
   if (posix_spawn(&pid, VRK_TOOL, &fa, nullptr, argv.data(), environ) != 0) throw std::runtime_error("cannot start the tool");
   posix_spawn_file_actions_destroy(&fa);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
+  CpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -59,9 +64,13 @@ const std::string& GeoInput() {
 
 void BM_ConvertGeoToUtm(benchmark::State& State) {
   const std::string& in = GeoInput();
+  double cpu = 0;
   for (auto _ : State)
-    if (RunTool({"convert", "--out", "utm"}, in) != 0) State.SkipWithError("convert failed");
+    if (RunTool({"convert", "--out", "utm"}, in, cpu) != 0) State.SkipWithError("convert failed");
   State.SetItemsProcessed(State.iterations() * 1000000);
+  // On a shared machine the wall clock also counts other processes' turns; the
+  // tool's own processor time shows its rate alone.
+  State.counters["lines_per_cpu_second"] = static_cast<double>(State.iterations()) * 1e6 / cpu;
   State.SetLabel("1,000,000 lines per run");
 }
 BENCHMARK(BM_ConvertGeoToUtm)->Unit(benchmark::kMillisecond)->UseRealTime();
