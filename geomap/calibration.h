@@ -61,11 +61,33 @@ class TMapCalibration {
   // RecalcCalibration and SetCalibModel that returns normally (not after an error),
   // and after RestoreLastDeletedCalPoint when HasRestorablePoint() was true before it.
 
+  // Reference data of three kinds; (X, Y) is always a map-image pixel. Each returns
+  // false, storing nothing but still refitting, when its list is full.
+  //
+  // A point on a graticule line, for cmParabolicIp only: Value is the line's latitude
+  // (gtlParallel) or longitude (gtlMeridian) in degrees. Up to MaxCalLines lines of
+  // MaxCalLinePoints points; a new Kind/Value pair opens a line. Another model raises
+  // EVrkGeoMapError "current calibration model does not support this version of
+  // AddCalibPoint".
   bool AddCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
+  // A geographic reference point, for cmBiquadraticPn, cmConicConformal,
+  // cmMillerCylindrical and cmEquiRect: Lat and Long in degrees of the calibration's
+  // ellipsoid, north and east positive. Up to MaxCalPoints points. Another model raises
+  // the error above.
   bool AddCalibPoint(double Lat, double Long, int32_t X, int32_t Y);
+  // A UTM reference point, for cmUTM only: Northing and Easting in metres of the
+  // calibration's zone and hemisphere (northings in the south with the false northing
+  // of 10000000 m). Zone and Hemisphere must equal GetUTMZone() and
+  // GetUTMHemisphere(), set beforehand: otherwise EVrkUTMZoneChanged ("UTM zone
+  // parameter changed") carrying both zones. Another model raises the error above.
   bool AddCalibPoint(double Northing, double Easting, int32_t Zone, THemisphere Hemisphere,
                      int32_t X, int32_t Y);
+  // Removes the point nearest to pixel (X, Y) of the graticule line Kind/Value
+  // (cmParabolicIp only, otherwise EVrkGeoMapError "current calibration model does
+  // not support this version of RemoveCalibPoint").
   bool RemoveCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
+  // Removes the reference point nearest to pixel (X, Y), the first of equals, under
+  // any model; it can be restored once by RestoreLastDeletedCalPoint.
   bool RemoveCalibPoint(int32_t X, int32_t Y);
   bool RestoreLastDeletedCalPoint();
   // True when RestoreLastDeletedCalPoint would re-add a point under the current model.
@@ -74,10 +96,17 @@ class TMapCalibration {
   void RecalcCalibration();
 
   TCalibModel GetCalibModel() const { return FCalibrationModel; }
+  // Selects the model and refits from the reference data already held (points of
+  // another kind stay stored but unused). A value past cmUndefined selects cmUndefined,
+  // which converts nothing.
   void SetCalibModel(TCalibModel Value);
   int32_t GetUTMZone() const { return FCalibData.UTMZone; }
+  // UTM zone 1..60 of a cmUTM calibration; other values are ignored (the zone stays),
+  // since no projection exists for them. Does not refit: set zone and hemisphere
+  // before adding UTM points.
   void SetUTMZone(int32_t Value);
   THemisphere GetUTMHemisphere() const { return FCalibData.UTMSouth ? hemiSouth : hemiNorth; }
+  // Hemisphere of a cmUTM calibration; does not refit, like SetUTMZone.
   void SetUTMHemisphere(THemisphere Value);
 
   void CalcExtentsAndResolution();
@@ -100,6 +129,10 @@ class TMapCalibration {
   double CalcLatitude(const TPoint& P, bool& Valid) const { return CalcLatitude(P.X, P.Y, Valid); }
   double CalcLongitude(int32_t X, int32_t Y, bool& Valid) const;
   double CalcLongitude(const TPoint& P, bool& Valid) const { return CalcLongitude(P.X, P.Y, Valid); }
+  // Latitude and longitude (degrees) of map-image pixel (X, Y) in one call, equal to
+  // CalcLatitude and CalcLongitude; under cmUTM the inverse projection runs once.
+  // False, with Lat and Long untouched, unless both conversions succeed.
+  bool CalcLatLong(int32_t X, int32_t Y, double& Lat, double& Long) const;
   bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const;
   bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const;
   int32_t CalcUTMyFromNorthingX(double Northing, int32_t X) const;

@@ -158,6 +158,23 @@ double TMapCalibration::CalcLongitude(int32_t X, int32_t Y, bool& Valid) const {
   }
 }
 
+bool TMapCalibration::CalcLatLong(int32_t X, int32_t Y, double& Lat, double& Long) const {
+  if (FCalibrationModel == cmUTM) {
+    double lat = 0.0, lon = 0.0;
+    if (!UTMToGeo(X, Y, lat, lon)) return false;
+    Lat = lat;
+    Long = lon;
+    return true;
+  }
+  bool latValid = false, longValid = false;
+  const double lat = CalcLatitude(X, Y, latValid);
+  const double lon = CalcLongitude(X, Y, longValid);
+  if (!latValid || !longValid) return false;
+  Lat = lat;
+  Long = lon;
+  return true;
+}
+
 bool TMapCalibration::UTMToGeo(int32_t X, int32_t Y, double& Lat, double& Long) const {
   if (FCalibData.Ellipsoid >= GeoEllipsoidCount) return false;
   const double northing = FLinToLat[1] + FLinToLat[2] * X + FLinToLat[3] * Y;

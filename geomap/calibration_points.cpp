@@ -30,6 +30,21 @@ int64_t SquaredDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   return dx * dx + dy * dy;
 }
 
+// Index (1..Count) of the point of Points nearer to (X, Y) than BestDist, the first
+// of equals winning, with BestDist lowered to its squared distance; 0 when none is.
+template <typename Points>
+int32_t NearestPoint(const Points& P, int32_t Count, int32_t X, int32_t Y, int64_t& BestDist) {
+  int32_t best = 0;
+  for (int32_t i = 1; i <= Count; ++i) {
+    const int64_t d = SquaredDistance(P[i].X, P[i].Y, X, Y);
+    if (d < BestDist) {
+      BestDist = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
 // Rescaled pixel, saturated to the 32-bit range.
 int32_t ScaledPixel(int32_t V, double Factor) { return RoundToPixel(V * Factor); }
 
@@ -172,7 +187,9 @@ bool TMapCalibration::AddCalibPoint(double Northing, double Easting, int32_t Zon
                                     int32_t X, int32_t Y) {
   if (FCalibrationModel != cmUTM) RaiseError(AddModelError);
   const bool south = Hemisphere == hemiSouth;
-  if (Zone != FCalibData.UTMZone || south != FCalibData.UTMSouth) RaiseError(ZoneChangedError);
+  if (Zone != FCalibData.UTMZone || south != FCalibData.UTMSouth)
+    throw EVrkUTMZoneChanged(ComponentMessage(FNameSource ? FNameSource() : std::string(), ZoneChangedError),
+                             FCalibData.UTMZone, FCalibData.UTMSouth, Zone, south);
   return AppendCalPoint(TCalPoint{Northing, Easting, X, Y});
 }
 
@@ -209,14 +226,10 @@ bool TMapCalibration::RemoveCalibPoint(int32_t X, int32_t Y) {
     int64_t bestDist = std::numeric_limits<int64_t>::max();
     for (int32_t l = 1; l <= lines; ++l) {
       const TCalLine& line = FCalibData.CalLines[l];
-      const int32_t points = std::clamp(line.NumPoints, 0, MaxCalLinePoints);
-      for (int32_t i = 1; i <= points; ++i) {
-        const int64_t d = SquaredDistance(line.Points[i].X, line.Points[i].Y, X, Y);
-        if (d < bestDist) {
-          bestDist = d;
-          bestLine = l;
-          bestPoint = i;
-        }
+      const int32_t i = NearestPoint(line.Points, std::clamp(line.NumPoints, 0, MaxCalLinePoints), X, Y, bestDist);
+      if (i != 0) {
+        bestLine = l;
+        bestPoint = i;
       }
     }
     if (bestLine != 0) {
@@ -235,15 +248,8 @@ bool TMapCalibration::RemoveCalibPoint(int32_t X, int32_t Y) {
   } else if (UsesCalPoints(FCalibrationModel)) {
     int32_t& n = FCalibData.NumCalPoints;
     n = std::clamp(n, 0, MaxCalPoints);
-    int32_t best = 0;
     int64_t bestDist = std::numeric_limits<int64_t>::max();
-    for (int32_t i = 1; i <= n; ++i) {
-      const int64_t d = SquaredDistance(FCalibData.CalPoints[i].X, FCalibData.CalPoints[i].Y, X, Y);
-      if (d < bestDist) {
-        bestDist = d;
-        best = i;
-      }
-    }
+    const int32_t best = NearestPoint(FCalibData.CalPoints, n, X, Y, bestDist);
     if (best != 0) {
       FLastDelCalPoint = FCalibData.CalPoints[best];
       FLastDelCalPointValid = true;

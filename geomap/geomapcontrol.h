@@ -88,6 +88,7 @@ class TGeoMap : public TCustomControl {
   int32_t GetUTMGridDist() const { return FUTMGridSpacing; }
   void SetUTMGridDist(int32_t Value);
   int32_t GetUTMZone() const { return FCalibration.GetUTMZone(); }
+  // Zone 1..60; other values are ignored. Neither refits nor repaints.
   void SetUTMZone(int32_t Value) { FCalibration.SetUTMZone(Value); }
   THemisphere GetUTMHemisphere() const { return FCalibration.GetUTMHemisphere(); }
   void SetUTMHemisphere(THemisphere Value) { FCalibration.SetUTMHemisphere(Value); }
@@ -144,7 +145,8 @@ class TGeoMap : public TCustomControl {
 
   // Loads the map image from a JPEG (".jpg", ".jpeg") or BMP (".bmp") file; letter
   // case of the extension is ignored, other extensions read nothing. A missing file
-  // empties the map without error. An image of more than MaxMapPixels pixels is
+  // empties the map without error: a host learns that nothing was loaded from
+  // GetMapImgName() (then empty) and GetMapWidth() (then 0). An image of more than MaxMapPixels pixels is
   // refused from its header, before decoding, with EVrkGeoMapError; the previous
   // picture, name, size and view then stay. Damaged files raise the platform's error.
   void SetMapImgName(const std::string& Value);
@@ -170,6 +172,11 @@ class TGeoMap : public TCustomControl {
   void ClearZoomHistory();
 
   // ---- calibration (each change of reference data or model refits and repaints)
+  //
+  // Units, models and errors of each call are those of TMapCalibration
+  // (geomap/calibration.h): graticule points serve cmParabolicIp (Value in degrees),
+  // geographic points the four point models (degrees), UTM points cmUTM (metres in the
+  // map's zone); (X, Y) are map-image pixels.
 
   bool AddCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y);
   bool AddCalibPoint(double Lat, double Long, int32_t X, int32_t Y);
@@ -193,6 +200,11 @@ class TGeoMap : public TCustomControl {
   double CalcLatitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLatitude(P, Valid); }
   double CalcLongitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLongitude(X, Y, Valid); }
   double CalcLongitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLongitude(P, Valid); }
+  // Latitude and longitude (degrees) of map-image pixel (X, Y) in one call; see
+  // TMapCalibration::CalcLatLong.
+  bool CalcLatLong(int32_t X, int32_t Y, double& Lat, double& Long) const {
+    return FCalibration.CalcLatLong(X, Y, Lat, Long);
+  }
   bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const {
     return FCalibration.CalcPixelCoords(Lat, Long, X, Y);
   }

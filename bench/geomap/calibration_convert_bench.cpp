@@ -27,6 +27,21 @@ void BM_PixelToGeo(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations());
 }
 
+// The same conversion in one call.
+void BM_PixelToGeoCombined(benchmark::State& State) {
+  const TMapCalibration c = Calibrated(static_cast<TCalibModel>(State.range(0)));
+  int32_t i = 0;
+  for (auto _ : State) {
+    double lat = 0.0, lon = 0.0;
+    const int32_t x = i & 2047, y = (i >> 3) & 1023;
+    benchmark::DoNotOptimize(c.CalcLatLong(x, y, lat, lon));
+    benchmark::DoNotOptimize(lat);
+    benchmark::DoNotOptimize(lon);
+    ++i;
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+
 void BM_GeoToPixel(benchmark::State& State) {
   const TMapCalibration c = Calibrated(static_cast<TCalibModel>(State.range(0)));
   int32_t i = 0;
@@ -48,6 +63,7 @@ void Models(benchmark::internal::Benchmark* B) {
 }
 
 BENCHMARK(BM_PixelToGeo)->Apply(Models);
+BENCHMARK(BM_PixelToGeoCombined)->Apply(Models);
 BENCHMARK(BM_GeoToPixel)->Apply(Models);
 
 }  // namespace

@@ -204,3 +204,61 @@ TEST(CalibrationConvert, ParabolicDegenerateGraticules) {
 
 }  // namespace
 }  // namespace vrk
+
+namespace vrk {
+namespace {
+
+// The one-call conversion agrees with the two separate ones bit for bit, in validity
+// too, for every model, inside and far outside the map.
+TEST(CalibrationConvert, CombinedConversionMatchesTheSeparateCalls) {
+  for (TCalibModel m : {cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical, cmEquiRect, cmUTM}) {
+    TMapCalibration c;
+    c.SetMapSize(1000, 800);
+    c.SetCalibModel(m);
+    if (m == cmUTM) c.SetUTMZone(32);
+    for (int32_t i = 0; i < 30; ++i) {
+      const int32_t x = 40 + (i % 6) * 180, y = 30 + (i / 6) * 170;
+      if (m == cmParabolicIp) {
+        c.AddCalibPoint(gtlParallel, 50.0 - 0.5 * (i / 6), x, y + (x - 500) * (x - 500) / 20000);
+        c.AddCalibPoint(gtlMeridian, 8.0 + 0.4 * (i % 6), x + (y - 400) / 50, y);
+      } else if (m == cmUTM) {
+        c.AddCalibPoint(5500000.0 - 20.0 * y, 450000.0 + 20.0 * x, 32, hemiNorth, x, y);
+      } else {
+        c.AddCalibPoint(50.0 - 0.003 * y + 1e-7 * (x - 500) * (x - 500), 8.0 + 0.004 * x, x, y);
+      }
+    }
+    for (int32_t y : {-100000, -5, 0, 399, 800, 2000000}) {
+      for (int32_t x : {-3000000, -1, 0, 500, 999, 70000}) {
+        bool latValid = false, longValid = false;
+        const double lat = c.CalcLatitude(x, y, latValid), lon = c.CalcLongitude(x, y, longValid);
+        double cLat = -999.0, cLong = -999.0;
+        const bool ok = c.CalcLatLong(x, y, cLat, cLong);
+        ASSERT_EQ(ok, latValid && longValid) << m << " " << x << "," << y;
+        if (ok) {
+          EXPECT_EQ(cLat, lat) << m << " " << x << "," << y;
+          EXPECT_EQ(cLong, lon) << m << " " << x << "," << y;
+        } else {
+          EXPECT_EQ(cLat, -999.0);
+          EXPECT_EQ(cLong, -999.0);
+        }
+      }
+    }
+  }
+}
+
+// Under cmUTM a pixel on the central meridian of zone 32 has longitude 9 exactly.
+TEST(CalibrationConvert, CombinedConversionUnderUtmByHand) {
+  TMapCalibration c;
+  c.SetCalibModel(cmUTM);
+  c.SetUTMZone(32);
+  Access::LinToLat(c) = {{5300000, 0, -10}};  // northing
+  Access::LinToLong(c) = {{499000, 10, 0}};   // easting
+  double lat = 0, lon = 0;
+  ASSERT_TRUE(c.CalcLatLong(100, 0, lat, lon));
+  EXPECT_DOUBLE_EQ(lon, 9.0);
+  EXPECT_GT(lat, 47.8);
+  EXPECT_LT(lat, 47.9);
+}
+
+}  // namespace
+}  // namespace vrk

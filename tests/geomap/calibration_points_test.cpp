@@ -92,6 +92,15 @@ TEST(CalibrationPoints, UtmZoneAndHemisphereMustMatch) {
   EXPECT_EQ(ErrorOf([&] { c.AddCalibPoint(5300000.0, 600000.0, 32, hemiSouth, 1, 1); }),
             "Component \"M\": UTM zone parameter changed");
   EXPECT_EQ(c.GetCalibData().NumCalPoints, 1);
+  try {
+    c.AddCalibPoint(5300000.0, 600000.0, 31, hemiSouth, 1, 1);
+    ADD_FAILURE() << "accepted a point of another zone";
+  } catch (const EVrkUTMZoneChanged& e) {
+    EXPECT_EQ(e.MapZone, 32);
+    EXPECT_FALSE(e.MapSouth);
+    EXPECT_EQ(e.PointZone, 31);
+    EXPECT_TRUE(e.PointSouth);
+  }
 }
 
 TEST(CalibrationPoints, GraticuleLinesAndTheirCapacities) {

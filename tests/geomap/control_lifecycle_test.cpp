@@ -168,11 +168,18 @@ TEST(ControlLifecycle, ClearForgetsMapAndCalibrationButKeepsLandMarksAndView) {
 }
 
 TEST(ControlLifecycle, OwnerDestroysTheControl) {
+  struct TCountedMap : TGeoMap {
+    TCountedMap(TComponent* Owner, int* Destroyed) : TGeoMap(Owner), FDestroyed(Destroyed) {}
+    ~TCountedMap() override { ++*FDestroyed; }
+    int* FDestroyed;
+  };
+  int destroyed = 0;
   auto* owner = new TComponent(nullptr);
-  auto* map = new TGeoMap(owner);
+  auto* map = new TCountedMap(owner, &destroyed);
   map->SetName("Map1");
   EXPECT_EQ(owner->FindComponent("Map1"), map);
   delete owner;
+  EXPECT_EQ(destroyed, 1);
 }
 
 }  // namespace

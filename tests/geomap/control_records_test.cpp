@@ -18,12 +18,10 @@ TEST(ControlRecords, ShortTextsKeepTheirFirstCharacters) {
   static_assert(sizeof(TLMIdentifier) == 16 && sizeof(TLMText) == 81);
 }
 
-TEST(ControlRecords, EnumerationOrdinalsAndWidths) {
-  static_assert(lmPlus == 0 && lmCross == 8 && lmUserDef == 9 && sizeof(TLandMarkElement) == 1);
-  static_assert(lmaAdd == 0 && lmaRemove == 1 && sizeof(TLandMarkAction) == 1);
-  static_assert(sgNone == 0 && sgPointsAndUTMGrid == 5 && sizeof(TShowGrat) == 1);
-  SUCCEED();
-}
+// Enumeration ordinals and widths that stored files and hosts rely on.
+static_assert(lmPlus == 0 && lmCross == 8 && lmUserDef == 9 && sizeof(TLandMarkElement) == 1);
+static_assert(lmaAdd == 0 && lmaRemove == 1 && sizeof(TLandMarkAction) == 1);
+static_assert(sgNone == 0 && sgPointsAndUTMGrid == 5 && sizeof(TShowGrat) == 1);
 
 TEST(ControlRecords, DefaultLandMarkTemplate) {
   const TLandMark t = DefaultLandMarkTemplate();
