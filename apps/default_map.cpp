@@ -1,0 +1,28 @@
+#include "apps/default_map.h"
+
+#include <vrkgeo.h>
+
+namespace vrk::cli {
+
+void CalibrateFromCorners(TGeoMap& Map, double North, double West, double South, double East) {
+  const int32_t w = Map.GetMapWidth(), h = Map.GetMapHeight();
+  const bool suppressed = Map.GetSuppressPaint();
+  Map.SetSuppressPaint(true);
+  Map.ClearCalibData();
+  Map.SetCalibModel(cmEquiRect);
+  // Three corners fix the affine model; the fourth makes the fit's quality figures meaningful.
+  Map.AddCalibPoint(North, West, 0, 0);
+  Map.AddCalibPoint(North, East, w, 0);
+  Map.AddCalibPoint(South, West, 0, h);
+  Map.AddCalibPoint(South, East, w, h);
+  Map.SetSuppressPaint(suppressed);
+}
+
+bool LoadDefaultMap(TGeoMap& Map) {
+  if (!RegularFileExists(DefaultMapFile)) return false;
+  Map.SetMapImgName(DefaultMapFile);
+  CalibrateFromCorners(Map, 90, -180, -90, 180);
+  return true;
+}
+
+}  // namespace vrk::cli

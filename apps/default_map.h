@@ -1,0 +1,25 @@
+// Maps the tools open without being told which: the whole earth as Debian's
+// xplanet-images package ships it, and calibrating a picture from its corners.
+#pragma once
+
+#include <string>
+
+namespace vrk {
+class TGeoMap;
+}
+
+namespace vrk::cli {
+
+// The default map: a plate carree picture of the whole earth (2048 x 1024).
+constexpr const char* DefaultMapFile = "/usr/share/xplanet/images/earth.jpg";
+
+// Calibrates Map's picture with the equirectangular model from the positions of its
+// corners: its top-left corner (pixel 0, 0) lies at North, West, its bottom-right
+// corner (pixel width, height) at South, East (degrees).
+void CalibrateFromCorners(TGeoMap& Map, double North, double West, double South, double East);
+
+// Loads the default map calibrated from its corners (90 N 180 W, 90 S 180 E).
+// False, changing nothing, when the picture is not installed.
+bool LoadDefaultMap(TGeoMap& Map);
+
+}  // namespace vrk::cli
