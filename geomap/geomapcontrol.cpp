@@ -1,4 +1,4 @@
-// TGeoMap: construction, copying, clearing, properties, zoom history and the
+// TGeoMap: construction, copying, clearing, properties and the
 // calibration operations that repaint.
 #include "geomap/geomapcontrol.h"
 
@@ -212,18 +212,6 @@ void TGeoMap::SetShowGrat(TShowGrat Value) {
 
 // ---- public properties
 
-void TGeoMap::SetMagnification(double Value) {
-  // A view needs a positive, finite scale; anything else leaves the view as it is.
-  if (!(Value > 0.0) || !std::isfinite(Value)) return;
-  FMagnification = Value;
-  Paint();
-}
-
-void TGeoMap::SetTopLeft(const TPoint& P) {
-  FTopLeft = P;
-  Paint();
-}
-
 void TGeoMap::SetSuppressPaint(bool Value) {
   if (Value == FSuppressPaint) return;
   FSuppressPaint = Value;
@@ -234,18 +222,6 @@ void TGeoMap::SetRandSampleLimit(int32_t Value) {
   if (Value <= 1000 || Value == FRandSampleLimit) return;
   FRandSampleLimit = Value;
   Paint();
-}
-
-double TGeoMap::GetLastMClickLatitude() const {
-  bool valid = false;
-  const double lat = FCalibration.CalcLatitude(FLastMouseDownPos, valid);
-  return valid ? lat : 0.0;
-}
-
-double TGeoMap::GetLastMClickLongitude() const {
-  bool valid = false;
-  const double lon = FCalibration.CalcLongitude(FLastMouseDownPos, valid);
-  return valid ? lon : 0.0;
 }
 
 TMTracePoint TGeoMap::GetMTracePoint(int32_t Index) const {

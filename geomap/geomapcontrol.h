@@ -138,6 +138,8 @@ class TGeoMap : public TCustomControl {
   const TBitmap& GetInternalMapImg() const { return FInternalMapImg; }
   const TBitmap& GetScaledMap() const { return FScaledMap; }
   double GetCacheMag() const { return FCacheMag; }
+  // How often the scaled-map cache has been built since construction.
+  int64_t GetCacheRebuildCount() const { return FCacheRebuildCount; }
   int32_t GetLandMarkCapacity() const { return static_cast<int32_t>(FLandMarks.size()); }
   int32_t GetMTraceCount() const { return FMTraceCount; }
 
@@ -158,6 +160,18 @@ class TGeoMap : public TCustomControl {
   // rename fails.
   bool RenameMapImg(const std::string& NewName);
 
+  // ---- generated maps
+
+  // Makes a map of the range Lat1..Lat2 by Long1..Long2 (degrees, either order) on a
+  // Width x Height 24-bit image (at least 100 x 100; steps not above 0 become 1),
+  // ruled with a labelled graticule every LatStep and LongStep degrees when DrawGrid,
+  // then drawn on by DrawProc (may be null), and calibrates it with cmEquiRect from
+  // nine points. More than MaxMapPixels pixels raise EVrkGeoMapError, changing
+  // nothing.
+  void CreateEmptyMapInMemory(double Lat1, double Long1, double Lat2, double Long2, double LatStep,
+                              double LongStep, int32_t Width, int32_t Height, bool DrawGrid,
+                              TMapDrawProc DrawProc);
+
   // ---- viewport
 
   // Control pixel to map-image pixel: (rnd(P.X / Magnification) + TopLeft.X, likewise
@@ -168,7 +182,30 @@ class TGeoMap : public TCustomControl {
   TPoint MapImageToControl(const TPoint& P) const;
   // Keeps TopLeft inside the map so that the map fills the window where it can; no repaint.
   void PanMapToFillWindow();
+  // Centres the view on map-image pixel P, confines it to the map (whatever
+  // ConfinePanToMapImage says) and repaints.
+  void BringMapPixelToCenter(const TPoint& P);
+  // Centres the view on a geographic position (degrees), kept inside the map image,
+  // and repaints. A position the calibration cannot convert changes and paints nothing.
+  void BringLocationToCenter(double Lat, double Long);
+  // Shows the whole map at the largest magnification that fits, from its top-left
+  // corner. Does nothing without a map or in a control of zero size.
+  void ZoomFitPage();
+  // Resamples the map image itself by Factor (averaging when AntiAlias is set) into a
+  // 24-bit picture; calibration pixels, the mouse trace and the last mouse press are
+  // scaled with it, the calibration refits, the view goes to (0, 0) and the control
+  // repaints. Does nothing without a map, for a Factor that is not positive and
+  // finite, or when a side would be below one pixel. A result of more than
+  // MaxMapPixels pixels raises EVrkGeoMapError with the would-be size, changing nothing.
+  void ResizeMap(double Factor);
+  // Resamples so that the longer side becomes NewSize pixels (as ResizeMap(Factor)).
+  void ResizeMap(int32_t NewSize);
+  // Pushes the current view on the ring of ZoomStackSize views (not while loading).
   void ZoomStateOnStack();
+  // Returns to view Index of the history (0 the last pushed, down to -15) and
+  // repaints; an index outside -15..0 or an empty slot does nothing. The history is
+  // not changed.
+  void ZoomHistory(int32_t Index);
   void ClearZoomHistory();
 
   // ---- calibration (each change of reference data or model refits and repaints)
@@ -248,6 +285,8 @@ class TGeoMap : public TCustomControl {
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
   void TakeOnMapImage();
+  // Refuses a generated image above MaxMapPixels pixels.
+  void CheckGeneratedSize(int32_t Width, int32_t Height) const;
 
   // The control's own view, drawing on Canvas.
   TMapView ControlView(TCanvas* Canvas) const;
@@ -269,11 +308,24 @@ class TGeoMap : public TCustomControl {
   // which the copy has just erased.
   void DrawGestureShapes();
 
+  // One complete build of the off-screen picture, layer by layer.
+  void BuildPicture();
+  // The visible part of the map, from the cache or straight from the map image.
+  void DrawMapLayer(const TMapView& View);
+  // Rebuilds the scaled-map cache when the view asks for one it does not hold.
+  void UpdateScaledMapCache();
+  // Whether the cache holds the map at View's magnification and the current stretch mode.
+  bool CacheServesView(const TMapView& View) const;
+
   TBitmap FInternalMapImg;
   TBitmap FScaledMap;
   double FCacheMag = 0.0;
   bool FCacheAntiAlias = true;
   double FCacheLimit = MaxCacheMagLimit;
+  int64_t FCacheRebuildCount = 0;
+  // The picture is being built; a paint asked for meanwhile marks it stale instead.
+  bool FBuildingPicture = false;
+  bool FPictureStale = false;
 
   int32_t FNumLandMarks = 0;
   std::vector<TLandMark> FLandMarks;  // its size is the capacity

@@ -36,6 +36,11 @@ struct TMTracePoint {
 
 // Fired while the picture is built; Canvas is that of the off-screen picture.
 using TRenderEvent = std::function<void(TObject* Sender, TCanvas* Canvas)>;
+// Host drawing on a generated map: the control, the image's canvas, the range in
+// degrees (Lat1 <= Lat2, Long1 <= Long2) and the image size in pixels.
+class TGeoMap;
+using TMapDrawProc = void (*)(TGeoMap* Sender, TCanvas* Canvas, double Lat1, double Long1, double Lat2, double Long2,
+                              int32_t Width, int32_t Height);
 // Fired before a map image is read; the handler may replace the file name.
 using TMapImgRequestEvent = std::function<void(TObject* Sender, std::string& FileName)>;
 

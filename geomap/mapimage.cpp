@@ -51,9 +51,12 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
   const std::string requestedName = Value;
   std::string fileName = Value;
   if (OnMapImageRequest) OnMapImageRequest(this, fileName);
+  // A folder, FIFO or device is refused before anything changes; opening a FIFO
+  // would block.
+  const bool exists = RegularFileExists(fileName);
   FCacheMag = 0.0;
 
-  if (!FileExists(fileName)) {
+  if (!exists) {
     FMapImgName.clear();
     FMapWidth = 0;
     FMapHeight = 0;

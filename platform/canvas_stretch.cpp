@@ -313,6 +313,74 @@ void HalftoneCopy(const ChannelImage& C, const DstSurface& Dst, const AxisMap& M
   }
 }
 
+// One row of Count pixels converted from format S to format D.
+template <class S, class D>
+void ConvertRow(const uint8_t* __restrict Src, uint8_t* __restrict Dst, int64_t Count) {
+  if constexpr (std::is_same_v<S, D>) {
+    std::memcpy(Dst, Src, static_cast<std::size_t>(Count) * S::Bytes);
+  } else if constexpr (std::is_same_v<S, Px<pf15bit>> && std::is_same_v<D, Px<pf24bit>>) {
+    // 0RRRRRGGGGGBBBBB to blue, green, red bytes. Each channel lands as c << 3 in its
+    // own byte of 0x00RRGGBB; the >> 5 then adds c >> 2 within the same byte, which
+    // is the bit-replicating widening. Four pixels fill three 32-bit words.
+    auto widen = [](uint32_t V) {
+      const uint32_t t = ((V & 0x7C00u) << 9) | ((V & 0x03E0u) << 6) | ((V & 0x001Fu) << 3);
+      return t | ((t >> 5) & 0x070707u);
+    };
+    int64_t i = 0;
+    for (; i + 4 <= Count; i += 4, Src += 8, Dst += 12) {
+      uint16_t v[4];
+      std::memcpy(v, Src, sizeof v);
+      const uint32_t p0 = widen(v[0]), p1 = widen(v[1]), p2 = widen(v[2]), p3 = widen(v[3]);
+      const uint32_t w[3] = {p0 | (p1 << 24), (p1 >> 8) | (p2 << 16), (p2 >> 16) | (p3 << 8)};
+      std::memcpy(Dst, w, sizeof w);
+    }
+    for (; i < Count; ++i, Src += 2, Dst += 3) D::Store(Dst, widen(S::Load(Src)));
+  } else if constexpr (std::is_same_v<D, Px<pf4bit>>) {
+    // Neighbouring pixels often share a colour; that saves the palette search.
+    typename S::Stored lastIn = S::Load(Src);
+    typename D::Stored lastOut = Convert<S, D>(lastIn);
+    for (int64_t i = 0; i < Count; ++i) {
+      const typename S::Stored v = S::Load(Src + i * S::Bytes);
+      if (v != lastIn) {
+        lastIn = v;
+        lastOut = Convert<S, D>(v);
+      }
+      D::Store(Dst + i, lastOut);
+    }
+  } else {
+    for (int64_t i = 0; i < Count; ++i) D::Store(Dst + i * D::Bytes, Convert<S, D>(S::Load(Src + i * S::Bytes)));
+  }
+}
+
+// The part of a one-to-one run of Count pixels from D (destination) and S (source)
+// that lies inside both bitmaps, as [First, End) destination pixels.
+void ClipUnscaled(int64_t D, int64_t S, int64_t Count, int32_t DstSize, int32_t SrcSize, int64_t& First,
+                  int64_t& End) {
+  First = std::max({D, int64_t{0}, D - S});
+  End = std::min({D + Count, int64_t{DstSize}, D - S + SrcSize});
+}
+
+// A copy without scaling between two bitmaps: rows converted straight from source to
+// destination, nothing allocated.
+bool UnscaledCopy(TBitmap* DstBmp, int64_t X, int64_t Y, int64_t W, int64_t H, const TBitmap* SrcBmp, int64_t Sx,
+                  int64_t Sy) {
+  int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  ClipUnscaled(X, Sx, W, DstBmp->GetWidth(), SrcBmp->GetWidth(), x0, x1);
+  ClipUnscaled(Y, Sy, H, DstBmp->GetHeight(), SrcBmp->GetHeight(), y0, y1);
+  if (x0 >= x1 || y0 >= y1) return false;
+  const int64_t dx = Sx - X, dy = Sy - Y;
+  DispatchFormat(SrcBmp->GetPixelFormat(), [&](auto S) {
+    DispatchFormat(DstBmp->GetPixelFormat(), [&](auto D) {
+      using SP = decltype(S);
+      using DP = decltype(D);
+      for (int64_t y = y0; y < y1; ++y)
+        ConvertRow<SP, DP>(SrcBmp->GetScanLine(static_cast<int32_t>(y + dy)) + (x0 + dx) * SP::Bytes,
+                           DstBmp->GetScanLine(static_cast<int32_t>(y)) + x0 * DP::Bytes, x1 - x0);
+    });
+  });
+  return true;
+}
+
 bool StretchImpl(TBitmap* DstBmp, int64_t X, int64_t Y, int64_t W, int64_t H, const TBitmap* SrcBmp, int64_t Sx,
                  int64_t Sy, int64_t Sw, int64_t Sh, bool Halftone) {
   if (DstBmp == nullptr || SrcBmp == nullptr || W == 0 || H == 0 || Sw == 0 || Sh == 0) return false;
@@ -323,8 +391,12 @@ bool StretchImpl(TBitmap* DstBmp, int64_t X, int64_t Y, int64_t W, int64_t H, co
   if (H < 0) Y += H, H = -H;
   if (Sw < 0) Sx += Sw, Sw = -Sw;
   if (Sh < 0) Sy += Sh, Sh = -Sh;
-  // An unscaled copy averages one pixel per pixel: the nearest-pixel path does it.
-  if (W == Sw && H == Sh) Halftone = false;
+  // An unscaled copy averages one pixel per pixel: the nearest-pixel path does it,
+  // and between two bitmaps without mirroring a plain row copy.
+  if (W == Sw && H == Sh) {
+    if (!flipX && !flipY && SrcBmp != DstBmp) return UnscaledCopy(DstBmp, X, Y, W, H, SrcBmp, Sx, Sy);
+    Halftone = false;
+  }
 
   AxisMap mx, my;
   if (!BuildAxis(X, W, Sx, Sw, flipX, DstBmp->GetWidth(), SrcBmp->GetWidth(), Halftone, mx) ||
