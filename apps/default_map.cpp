@@ -18,11 +18,14 @@ void CalibrateFromCorners(TGeoMap& Map, double North, double West, double South,
   Map.SetSuppressPaint(suppressed);
 }
 
-bool LoadDefaultMap(TGeoMap& Map) {
-  if (!RegularFileExists(DefaultMapFile)) return false;
+std::string LoadDefaultMap(TGeoMap& Map) {
+  if (!RegularFileExists(DefaultMapFile)) {
+    Map.CreateEmptyMapInMemory(90, -180, -90, 180, 30, 30, 2048, 1024, true, nullptr);
+    return "generated map";
+  }
   Map.SetMapImgName(DefaultMapFile);
   CalibrateFromCorners(Map, 90, -180, -90, 180);
-  return true;
+  return DefaultMapFile;
 }
 
 }  // namespace vrk::cli

@@ -1,5 +1,6 @@
 // Maps the tools open without being told which: the whole earth as Debian's
-// xplanet-images package ships it, and calibrating a picture from its corners.
+// xplanet-images package ships it (or generated), and calibrating a picture from its
+// corners.
 #pragma once
 
 #include <string>
@@ -18,8 +19,10 @@ constexpr const char* DefaultMapFile = "/usr/share/xplanet/images/earth.jpg";
 // corner (pixel width, height) at South, East (degrees).
 void CalibrateFromCorners(TGeoMap& Map, double North, double West, double South, double East);
 
-// Loads the default map calibrated from its corners (90 N 180 W, 90 S 180 E).
-// False, changing nothing, when the picture is not installed.
-bool LoadDefaultMap(TGeoMap& Map);
+// Loads the default map calibrated from its corners (90 N 180 W, 90 S 180 E); where
+// the picture is not installed, a generated map of the whole earth (2048 x 1024,
+// graticule every 30 degrees) takes its place. Returns what was loaded: the picture's
+// file name, or "generated map".
+std::string LoadDefaultMap(TGeoMap& Map);
 
 }  // namespace vrk::cli

@@ -24,7 +24,8 @@ constexpr const char* ViewHelp =
     "usage: vrkgeo-view [OPTIONS] [MAP]\n"
     "\n"
     "Shows MAP (a JPEG or BMP picture) in a window; without MAP the default map\n"
-    "(the whole earth from Debian's xplanet-images, calibrated from its corners).\n"
+    "(the whole earth from Debian's xplanet-images, calibrated from its corners, or a\n"
+    "generated map of the earth where that is not installed).\n"
     "\n"
     "mouse: the map control's gestures (drag to pan); the wheel zooms about the pointer.\n"
     "keys:  f or Home  whole map          + -        zoom in, out\n"
@@ -56,19 +57,14 @@ int main(int argc, char** argv) {
     auto backend = std::make_unique<TSdlBackend>();
     TSdlBackend& b = *backend;
     Application().SetBackend(std::move(backend));
-    int status = ExitOk;
     {
       TViewer viewer(b, w, h);
-      if (!args.Positional().empty()) {
-        viewer.OpenMap(args.Positional()[0]);
-      } else if (!viewer.OpenDefaultMap()) {
-        std::fprintf(stderr, "vrkgeo-view: the default map %s is not installed (apt-get install xplanet-images)\n", DefaultMapFile);
-        status = ExitFailure;
-      }
-      if (status == ExitOk) viewer.Run();
+      if (!args.Positional().empty()) viewer.OpenMap(args.Positional()[0]);
+      else viewer.OpenDefaultMap();
+      viewer.Run();
     }
     Application().SetBackend(nullptr);
-    return status;
+    return ExitOk;
   } catch (const EUsage& e) {
     std::fprintf(stderr, "vrkgeo-view: %s\nTry 'vrkgeo-view --help'.\n", e.what());
     return ExitUsage;

@@ -75,11 +75,9 @@ void TViewer::OpenMap(const std::string& FileName) {
   FitMap();
 }
 
-bool TViewer::OpenDefaultMap() {
-  if (!LoadDefaultMap(*FMap)) return false;
-  FBackend.SetTitle(FRoot, std::string("vrkgeo-view - ") + DefaultMapFile);
+void TViewer::OpenDefaultMap() {
+  FBackend.SetTitle(FRoot, "vrkgeo-view - " + LoadDefaultMap(*FMap));
   FitMap();
-  return true;
 }
 
 void TViewer::ZoomAt(int32_t Notches, int32_t X, int32_t Y) {
@@ -99,12 +97,8 @@ void TViewer::ZoomAt(int32_t Notches, int32_t X, int32_t Y) {
 }
 
 void TViewer::FitMap() {
-  const int32_t w = FMap->GetMapWidth(), h = FMap->GetMapHeight();
-  if (w <= 0 || h <= 0 || FMap->GetWidth() <= 0 || FMap->GetHeight() <= 0) return;
-  FMap->SetSuppressPaint(true);
-  FMap->SetMagnification(std::min(static_cast<double>(FMap->GetWidth()) / w, static_cast<double>(FMap->GetHeight()) / h));
-  FMap->SetTopLeft(TPoint{0, 0});
-  FMap->SetSuppressPaint(false);
+  if (FMap->GetMapWidth() <= 0) return;
+  FMap->ZoomFitPage();
   FMap->ZoomStateOnStack();
   FHistoryIndex = 0;
 }
@@ -112,13 +106,9 @@ void TViewer::FitMap() {
 void TViewer::StepHistory(int32_t Direction) {
   const int32_t next = FHistoryIndex + (Direction < 0 ? -1 : 1);
   if (next > 0 || next < -(TGeoMap::ZoomStackSize - 1)) return;
-  const TZoomStackEntry e = FMap->GetZoomStackEntry(next);
-  if (e.TopLeft.X == 0 && e.TopLeft.Y == 0 && e.Magnification == 0) return;
+  if (FMap->GetZoomStackEntry(next) == TZoomStackEntry{}) return;
   FHistoryIndex = next;
-  FMap->SetSuppressPaint(true);
-  FMap->SetMagnification(e.Magnification);
-  FMap->SetTopLeft(e.TopLeft);
-  FMap->SetSuppressPaint(false);
+  FMap->ZoomHistory(next);
 }
 
 void TViewer::ToggleGraticule() {

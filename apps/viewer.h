@@ -41,8 +41,8 @@ class TViewer {
   // Opens a map picture (JPEG or BMP); the map shows whole. Raises the library's
   // errors, naming the file.
   void OpenMap(const std::string& FileName);
-  // Opens the default map; false when it is not installed.
-  bool OpenDefaultMap();
+  // Opens the default map (generated where the picture is not installed).
+  void OpenDefaultMap();
 
   // Magnifies by WheelFactor to the power Notches about control pixel (X, Y) of the
   // map, which keeps showing the same map pixel.

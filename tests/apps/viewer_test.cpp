@@ -20,6 +20,9 @@ namespace {
 
 using cli::TViewer;
 
+// Map pictures are held with five bits a channel: navy's 0x80 reads back as 0x84.
+constexpr TColor Navy15 = 0x840000;
+
 // Installs an SDL backend on the dummy driver for one test.
 class SdlTest : public ::testing::Test {
  protected:
@@ -131,8 +134,10 @@ TEST_F(SdlTest, DeliversMouseInputToTheControlUnderThePointer) {
   probe.SetBounds(20, 10, 50, 40);
   probe.SetParent(&root);
   Backend->ShowWindow(root, "test");
+  // The modifier keys are read as the event is delivered.
   SDL_SetModState(KMOD_LSHIFT);
   PushButton(root, true, 25, 15);
+  Pump();
   SDL_SetModState(KMOD_NONE);
   PushMotion(root, 90, 70);  // captured: still the probe's
   PushButton(root, false, 90, 70);
@@ -209,7 +214,7 @@ class ViewerTest : public SdlTest {
     map.GetCanvas()->GetBrush()->SetColor(clNavy);
     map.GetCanvas()->FillRect(TRect{0, 0, 360, 180});
     map.GetCanvas()->GetBrush()->SetColor(clWhite);
-    map.GetCanvas()->FillRect(TRect{180, 90, 181, 91});  // the pixel at 0 N 0 E
+    map.GetCanvas()->FillRect(TRect{180, 90, 190, 100});  // from 0 N 0 E to 10 S 10 E
     map.SaveToFile(Dir.File("map.bmp"));
     Viewer = std::make_unique<TViewer>(*Backend, 360, 180 + TViewer::StatusHeight);
     Viewer->OpenMap(Dir.File("map.bmp"));
@@ -232,7 +237,7 @@ TEST_F(ViewerTest, ShowsTheMapAndItsPosition) {
   TBitmap shown;
   Backend->ReadPresented(Viewer->Window(), shown);
   EXPECT_EQ(shown.GetCanvas()->GetPixel(180, 90), clWhite);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(100, 50), clNavy);
+  EXPECT_EQ(shown.GetCanvas()->GetPixel(179, 89), Navy15);
 
   // Map pixel (90, 45) is 45 N 90 W; cs2cs puts it at 263553.974 4987329.505 in zone 16.
   PushMotion(Viewer->Window(), 90, 45);
@@ -256,8 +261,10 @@ TEST_F(ViewerTest, WheelZoomsAboutThePointer) {
   EXPECT_LE(std::abs(after.Y - before.Y), 1);
   TBitmap shown;
   Backend->ReadPresented(Viewer->Window(), shown);
-  const TPoint white = m.MapImageToControl(TPoint{180, 90});
+  const TPoint white = m.MapImageToControl(TPoint{185, 95});
   EXPECT_EQ(shown.GetCanvas()->GetPixel(white.X, white.Y), clWhite);
+  const TPoint navy = m.MapImageToControl(TPoint{175, 85});
+  EXPECT_EQ(shown.GetCanvas()->GetPixel(navy.X, navy.Y), Navy15);
 
   // Back in the history returns to the fitted view, forward to the zoomed one.
   PushKey(Viewer->Window(), SDLK_b);
