@@ -145,7 +145,7 @@ bool TBox::MeetsLongs(double Low, double High) const {
   return High >= West || Low <= East;
 }
 
-TBox ParseBox(std::string_view Text, const std::string& What) {
+std::vector<double> ParseList(std::string_view Text, const std::string& What, std::size_t Count) {
   std::vector<double> v;
   std::size_t start = 0;
   for (;;) {
@@ -154,6 +154,12 @@ TBox ParseBox(std::string_view Text, const std::string& What) {
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
+  if (v.size() != Count) v.clear();
+  return v;
+}
+
+TBox ParseBox(std::string_view Text, const std::string& What) {
+  const std::vector<double> v = ParseList(Text, What, 4);
   if (v.size() != 4) throw EUsage(What + ": expected SOUTH,WEST,NORTH,EAST: \"" + std::string(Text) + "\"");
   const TBox b{v[0], v[1], v[2], v[3]};
   if (b.South < -90 || b.North > 90 || b.South > b.North)
@@ -210,6 +216,34 @@ void WriteFileWhole(const std::string& FileName, const std::function<void(std::F
     const std::string reason = SystemReason();
     ::unlink(scratch.c_str());
     throw EFailure("cannot write " + FileName + ": " + reason);
+  }
+}
+
+void SaveFileWhole(const std::string& FileName, const std::function<void(const std::string& Scratch)>& Save) {
+  const auto slash = FileName.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
+  const std::string base = FileName.substr(slash == std::string::npos ? 0 : slash + 1);
+  const auto dot = base.rfind('.');
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
+  std::string scratch = dir + "." + base + ".XXXXXX" + ext;
+  const int fd = ::mkstemps(scratch.data(), static_cast<int>(ext.size()));
+  if (fd < 0) throw EFailure("cannot create a scratch file beside " + FileName + ": " + SystemReason());
+  ::close(fd);
+  try {
+    Save(scratch);
+    const int check = ::open(scratch.c_str(), O_RDONLY);
+    if (check < 0 || ::fsync(check) != 0) {
+      if (check >= 0) ::close(check);
+      throw EFailure("cannot write " + FileName + ": " + SystemReason());
+    }
+    ::close(check);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(scratch.c_str(), 0666 & ~mask);
+    if (std::rename(scratch.c_str(), FileName.c_str()) != 0) throw EFailure("cannot write " + FileName + ": " + SystemReason());
+  } catch (...) {
+    ::unlink(scratch.c_str());
+    throw;
   }
 }
 

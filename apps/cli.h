@@ -66,6 +66,8 @@ std::string OptionHelp(const std::vector<TOptionSpec>& Specs);
 // Each raises EUsage naming What and the text.
 double ParseDouble(std::string_view Text, const std::string& What);
 int32_t ParseInt(std::string_view Text, const std::string& What, int32_t Min, int32_t Max);
+// Count numbers separated by commas; empty when there are not exactly Count.
+std::vector<double> ParseList(std::string_view Text, const std::string& What, std::size_t Count);
 // "A,B" as two doubles.
 std::pair<double, double> ParsePair(std::string_view Text, const std::string& What);
 // "S,W,N,E": a box of latitudes and longitudes in degrees. S <= N, both in -90..90;
@@ -85,6 +87,9 @@ std::string Lower(std::string_view Text);
 // folder, which then replaces FileName by a rename. "-" writes to standard output.
 // Raises EFailure naming the file when anything fails; the scratch file is removed.
 void WriteFileWhole(const std::string& FileName, const std::function<void(std::FILE*)>& Write);
+// The same for writers that take a file name: Save writes the scratch file named (in
+// the target's folder, with the target's extension), which then replaces FileName.
+void SaveFileWhole(const std::string& FileName, const std::function<void(const std::string& Scratch)>& Save);
 
 // Buffered output of many short lines to a file descriptor, much cheaper than stdio
 // per field. Raises EFailure when the descriptor refuses the bytes.

@@ -13,5 +13,6 @@ using TArgList = std::vector<std::string>;
 int RunConvert(const TArgList& Args);
 int RunDb(const TArgList& Args);
 int RunInfo(const TArgList& Args);
+int RunRender(const TArgList& Args);
 
 }  // namespace vrk::cli

@@ -21,6 +21,7 @@ constexpr TCommand Commands[] = {
     {"convert", RunConvert, "convert positions read from standard input (UTM/UPS, geocentric, datums)"},
     {"db", RunDb, "create, fill, query, export and tidy a geographic database"},
     {"info", RunInfo, "describe a map image or a database"},
+    {"render", RunRender, "draw a map with grid to a picture file"},
 };
 
 void Usage(std::FILE* Out) {
