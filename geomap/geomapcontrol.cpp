@@ -7,8 +7,6 @@
 #include <limits>
 #include <new>
 
-#include "support/pixelround.h"
-
 namespace vrk {
 
 namespace {
@@ -222,23 +220,6 @@ void TGeoMap::SetRandSampleLimit(int32_t Value) {
   if (Value <= 1000 || Value == FRandSampleLimit) return;
   FRandSampleLimit = Value;
   Paint();
-}
-
-TMTracePoint TGeoMap::GetMTracePoint(int32_t Index) const {
-  if (Index < 1 || Index > FMTraceCount) return TMTracePoint{0.0, 0.0, -1, 0};
-  TMTracePoint p = FMouseTrace[static_cast<std::size_t>(Index - 1)];
-  const int32_t x = RoundToPixel(p.X);
-  const int32_t y = RoundToPixel(p.Y);
-  bool valid = false;
-  const double lat = FCalibration.CalcLatitude(x, y, valid);
-  const double lon = FCalibration.CalcLongitude(x, y, valid);
-  if (valid) {
-    p.X = lon;
-    p.Y = lat;
-  } else {
-    p.Flags = -1;
-  }
-  return p;
 }
 
 // ---- calibration

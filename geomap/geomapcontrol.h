@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 namespace vrk {
 
 struct TMapView;
+struct TMouseGestures;
 
 class TGeoMap : public TCustomControl {
  public:
@@ -34,6 +36,9 @@ class TGeoMap : public TCustomControl {
   static constexpr int32_t NumLandMarkClasses = 256;
   // Largest cache limit: at 2/3 the scaled map holds at most 4/9 of the map's pixels.
   static constexpr double MaxCacheMagLimit = 2.0 / 3.0;
+  // Range of the magnification a mouse zoom (drag zoom, zoom box) can set.
+  static constexpr double MinMagnification = 1e-4;
+  static constexpr double MaxMagnification = 1e4;
 
   // A 500 x 400 control without a map. Raises EVrkGeoMapError "insufficient memory"
   // when the landmark storage cannot be had.
@@ -58,6 +63,26 @@ class TGeoMap : public TCustomControl {
   // Draws the whole mouse trace onto Bitmap's canvas in control pixels; DX and DY
   // have no effect. Painting calls it with (0, 0, the off-screen picture).
   void DrawMouseTrace(int32_t DX, int32_t DY, TBitmap& Bitmap);
+
+  // ---- mouse: the gesture MouseAction selects, MouseBox requests and the trace
+
+  // The platform's mouse handlers, which run the gestures and then (MouseMove with the
+  // position as a gesture limited it) fire the platform's mouse events; MouseUp fires
+  // them first. X, Y are control pixels; any value is accepted.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  // Runs Application().ProcessMessages() until the user has dragged a rectangle with
+  // any button but the right one: true, with its corners in control pixels, Left <=
+  // Right and Top <= Bottom. False, the arguments unchanged, when the request ends
+  // otherwise: a right button, MouseBoxAbort, another MouseBox call, the application
+  // terminated, or the control destroyed meanwhile. MouseAction is maNone while it
+  // waits and restored afterwards (also when an event handler throws).
+  bool MouseBox(int32_t& Left, int32_t& Top, int32_t& Right, int32_t& Bottom);
+  // Ends a waiting MouseBox with false and removes its rectangle from the window.
+  void MouseBoxAbort();
+  // Empties the mouse trace and repaints.
+  void ClearMouseTrace();
 
   // ---- published properties
 
@@ -384,6 +409,20 @@ class TGeoMap : public TCustomControl {
   TPoint FPanStartPos;
   TPoint FLastMouseDownPos;
   TBitmap FMapImage;
+
+  // The mouse gesture handlers (geomap/internal/mouse_gestures.h) work on the fields.
+  friend struct TMouseGestures;
+  // A gesture's exclusive-or shape as it is on the window (Kind 0: none), one per
+  // family (zoom box, selection rectangle, rubber segment, MouseBox rectangle): each
+  // is removed exactly as drawn and drawn again after Paint's copy.
+  struct TFeedbackShape {
+    uint8_t Kind = 0;
+    TPoint A, B;
+  };
+  std::array<TFeedbackShape, 4> FFeedback{};
+  // Held by the control alone: a waiting MouseBox keeps a weak reference to it to
+  // learn that the control was destroyed meanwhile.
+  std::shared_ptr<char> FAliveToken;
 };
 
 }  // namespace vrk

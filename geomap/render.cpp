@@ -120,14 +120,10 @@ void TGeoMap::DrawMapLayer(const TMapView& View) {
   canvas.CopyRect(Rect(x, y, x + View.Width, y + View.Height), *FMapImage.GetCanvas(), source);
 }
 
-void TGeoMap::DrawMouseTrace(int32_t, int32_t, TBitmap& Bitmap) { DrawMouseTraceLayer(ControlView(Bitmap.GetCanvas())); }
-
 // Layers whose drawing comes with their own concern; empty until then.
 void TGeoMap::DrawGraticuleLayer(const TMapView&) {}
 void TGeoMap::DrawCalibPointMarker(const TMapView&, int32_t, int32_t) {}
 void TGeoMap::DrawLandmarkPass(const TMapView&) {}
 void TGeoMap::DrawHighlightLandmark(const TMapView&) {}
-void TGeoMap::DrawMouseTraceLayer(const TMapView&) {}
-void TGeoMap::DrawGestureShapes() {}
 
 }  // namespace vrk

@@ -513,8 +513,8 @@ void SendMouseDown(TControl& Target, TMouseButton Button, TShiftState Shift, int
   s.Capture = c.get();
   s.Held |= bit;
   const bool dbl = s.LastPress.get() == c.get() && s.LastButton == Button && Time - s.LastTime <= DoubleClickTime &&
-                   std::abs(screen.X - s.LastPos.X) <= DoubleClickDistance &&
-                   std::abs(screen.Y - s.LastPos.Y) <= DoubleClickDistance;
+                   std::abs(int64_t{screen.X} - s.LastPos.X) <= DoubleClickDistance &&
+                   std::abs(int64_t{screen.Y} - s.LastPos.Y) <= DoubleClickDistance;
   if (dbl) {
     s.LastPress = nullptr;
   } else {
