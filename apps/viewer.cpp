@@ -131,6 +131,9 @@ void TViewer::Key(int32_t K) {
     case 'b': case vkBackspace: StepHistory(-1); break;
     case 'n': StepHistory(1); break;
     case 'g': ToggleGraticule(); break;
+    case 'p': FMap->SetMouseAction(maPan); ShowStatus("drag: pan"); break;
+    case 'z': FMap->SetMouseAction(maZoomBox); ShowStatus("drag: zoom to a box"); break;
+    case 'd': FMap->SetMouseAction(maZoomDrag); ShowStatus("drag: zoom, up in and down out"); break;
     case vkLeft: pan(-0.25, 0); break;
     case vkRight: pan(0.25, 0); break;
     case vkUp: pan(0, -0.25); break;

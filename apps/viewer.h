@@ -1,6 +1,6 @@
 // The map viewer: a window holding a TGeoMap and a status line, driven by the SDL
-// window backend. The gestures are the control's own; the viewer adds the wheel, the
-// keys and the status line.
+// window backend. The drag gestures are the control's own (the keys p, z and d choose
+// pan, zoom box or drag zoom); the viewer adds the wheel, the keys and the status line.
 #pragma once
 
 #include <cstdint>

@@ -281,6 +281,68 @@ TEST_F(ViewerTest, WheelZoomsAboutThePointer) {
   EXPECT_DOUBLE_EQ(m.GetMagnification(), 1.0);
 }
 
+// A drag pans: the gesture starts at the first move with the button held and moves the
+// view by the pointer's travel in map pixels.
+TEST_F(ViewerTest, DragPans) {
+  TGeoMap& m = Viewer->Map();
+  // Two notches about the centre: magnification 1.5625, top-left map pixel
+  // (rnd(180 - 180 / 1.5625), rnd(90 - 90 / 1.5625)) = (65, 32).
+  PushWheel(Viewer->Window(), 2, 180, 90);
+  Pump();
+  ASSERT_EQ(m.GetTopLeft(), (TPoint{65, 32}));
+  PushButton(Viewer->Window(), true, 100, 60);
+  PushMotion(Viewer->Window(), 100, 60);
+  PushMotion(Viewer->Window(), 140, 90);
+  PushButton(Viewer->Window(), false, 140, 90);
+  Pump();
+  // (65 + rnd(-40 / 1.5625), 32 + rnd(-30 / 1.5625)) = (65 - 26, 32 - 19).
+  EXPECT_EQ(m.GetTopLeft(), (TPoint{39, 13}));
+  EXPECT_DOUBLE_EQ(m.GetMagnification(), 1.5625);
+  TBitmap shown;
+  Backend->ReadPresented(Viewer->Window(), shown);
+  const TPoint white = m.MapImageToControl(TPoint{185, 95});
+  EXPECT_EQ(white, (TPoint{228, 128}));
+  EXPECT_EQ(shown.GetCanvas()->GetPixel(228, 128), clWhite);
+  EXPECT_EQ(shown.GetCanvas()->GetPixel(200, 128), Navy15);
+  // The release pushed the panned view: back returns to the wheel's view.
+  PushKey(Viewer->Window(), SDLK_b);
+  Pump();
+  EXPECT_EQ(m.GetTopLeft(), (TPoint{65, 32}));
+}
+
+// A box from control (170, 80) to (200, 100) at magnification 1 covers 30 x 20 map
+// pixels: magnification 360 / 30 = 12, top-left (170, 80 + rnd((20 - 180 / 12) / 2)).
+TEST_F(ViewerTest, ZoomBox) {
+  TGeoMap& m = Viewer->Map();
+  PushKey(Viewer->Window(), SDLK_z);
+  PushButton(Viewer->Window(), true, 170, 80);
+  PushMotion(Viewer->Window(), 185, 90);
+  PushMotion(Viewer->Window(), 200, 100);
+  PushButton(Viewer->Window(), false, 200, 100);
+  Pump();
+  EXPECT_EQ(m.GetMouseAction(), maZoomBox);
+  EXPECT_DOUBLE_EQ(m.GetMagnification(), 12.0);
+  EXPECT_EQ(m.GetTopLeft(), (TPoint{170, 82}));
+  TBitmap shown;
+  Backend->ReadPresented(Viewer->Window(), shown);
+  EXPECT_EQ(shown.GetCanvas()->GetPixel(150, 130), clWhite);  // map pixel (182, 93)
+  EXPECT_EQ(shown.GetCanvas()->GetPixel(100, 130), Navy15);   // map pixel (178, 93)
+}
+
+// Dragging up by 9 pixels in a 180-pixel-high view magnifies by 1 + 9 / 180 about the
+// view's centre, map pixel (180, 90).
+TEST_F(ViewerTest, DragZoom) {
+  TGeoMap& m = Viewer->Map();
+  PushKey(Viewer->Window(), SDLK_d);
+  PushButton(Viewer->Window(), true, 180, 90);
+  PushMotion(Viewer->Window(), 180, 90);
+  PushMotion(Viewer->Window(), 180, 81);
+  PushButton(Viewer->Window(), false, 180, 81);
+  Pump();
+  EXPECT_DOUBLE_EQ(m.GetMagnification(), 1.05);
+  EXPECT_EQ(m.GetTopLeft(), (TPoint{180 - 171, 90 - 86}));
+}
+
 TEST_F(ViewerTest, ResizeKeepsTheMapFillingTheWindow) {
   SDL_SetWindowSize(SDL_GetWindowFromID(Backend->GetWindowID(Viewer->Window())), 500, 300);
   Pump();
