@@ -75,4 +75,17 @@ void BM_ConvertGeoToUtm(benchmark::State& State) {
 }
 BENCHMARK(BM_ConvertGeoToUtm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The default map with the automatic graticule drawn at 2000 x 1000 and written out.
+void BM_RenderDefaultMap(benchmark::State& State) {
+  const std::string out =
+      (std::filesystem::temp_directory_path() / ("vrkgeo-bench-world-" + std::to_string(getpid()) + ".bmp")).string();
+  double cpu = 0;
+  for (auto _ : State)
+    if (RunTool({"render", "--size", "2000x1000", "--grid", "auto", "-o", out}, "/dev/null", cpu) != 0)
+      State.SkipWithError("render failed");
+  std::remove(out.c_str());
+  State.counters["cpu_seconds_per_run"] = cpu / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_RenderDefaultMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

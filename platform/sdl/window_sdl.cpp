@@ -204,31 +204,71 @@ void TSdlBackend::Flush() {
     if (w.Dirty.Right > w.Dirty.Left && w.Dirty.Bottom > w.Dirty.Top) CopyToScreen(w);
 }
 
+namespace {
+
+TRect Intersect(const TRect& A, const TRect& B) {
+  return TRect{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom)};
+}
+
+bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+bool Contains(const TRect& Outer, const TRect& Inner) {
+  return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right && Inner.Bottom <= Outer.Bottom;
+}
+
+// Composes control C, whose top-left corner lies at (X, Y) of the window, and its
+// visible children into the window surface S inside Clip (window pixels), the way
+// TControl::ComposeTo does, without an intermediate picture: a control's own pixels
+// are skipped where one child covers all of Clip.
+void Compose(const TControl& C, int32_t X, int32_t Y, const TRect& Clip, SDL_Surface* S) {
+  std::vector<std::pair<const TControl*, TRect>> children;
+  bool covered = false;
+  for (int32_t i = 0; i < C.GetControlCount(); ++i) {
+    const TControl* child = C.GetControl(i);
+    if (!child->GetVisible()) continue;
+    const TRect r{X + child->GetLeft(), Y + child->GetTop(), X + child->GetLeft() + child->GetWidth(),
+                  Y + child->GetTop() + child->GetHeight()};
+    const TRect clip = Intersect(Clip, r);
+    if (Empty(clip)) continue;
+    children.emplace_back(child, clip);
+    // A later sibling is drawn above, so any child covering the clip hides the parent.
+    covered = covered || Contains(r, Clip);
+  }
+  if (!covered) {
+    const auto* custom = dynamic_cast<const TCustomControl*>(&C);
+    const TBitmap* surface = custom ? &custom->GetSurface() : nullptr;
+    if (surface && surface->GetPixelFormat() == pf24bit) {
+      const TRect area = Intersect(Clip, TRect{X, Y, X + surface->GetWidth(), Y + surface->GetHeight()});
+      if (!Empty(area))
+        SDL_ConvertPixels(area.Width(), area.Height(), SDL_PIXELFORMAT_BGR24,
+                          surface->GetScanLine(area.Top - Y) + static_cast<std::ptrdiff_t>(area.Left - X) * 3,
+                          BitmapPitch(*surface), S->format->format,
+                          static_cast<uint8_t*>(S->pixels) + static_cast<std::ptrdiff_t>(area.Top) * S->pitch +
+                              static_cast<std::ptrdiff_t>(area.Left) * S->format->BytesPerPixel,
+                          S->pitch);
+    } else {
+      // A control without a picture of its own shows its colour.
+      const TColor c = C.GetColor();
+      const SDL_Rect r{Clip.Left, Clip.Top, Clip.Width(), Clip.Height()};
+      SDL_FillRect(S, &r, SDL_MapRGB(S->format, GetRValue(c), GetGValue(c), GetBValue(c)));
+    }
+  }
+  for (const auto& [child, clip] : children) Compose(*child, X + child->GetLeft(), Y + child->GetTop(), clip, S);
+}
+
+}  // namespace
+
 void TSdlBackend::CopyToScreen(TWindow& W) {
   const TRect dirty = W.Dirty;
   W.Dirty = TRect{};
   SDL_Surface* s = SDL_GetWindowSurface(W.Handle);
   if (!s) return;
-  // A window without child controls is its own surface; otherwise the picture is composed.
-  const TBitmap* picture = nullptr;
-  const auto* custom = dynamic_cast<const TCustomControl*>(W.Control);
-  if (custom && W.Control->GetControlCount() == 0 && custom->GetSurface().GetPixelFormat() == pf24bit) {
-    picture = &custom->GetSurface();
-  } else {
-    W.Control->ComposeTo(FComposed);
-    picture = &FComposed;
-  }
-  const int left = std::max(0, dirty.Left), top = std::max(0, dirty.Top);
-  const int right = std::min({dirty.Right, picture->GetWidth(), s->w});
-  const int bottom = std::min({dirty.Bottom, picture->GetHeight(), s->h});
-  if (right <= left || bottom <= top) return;
+  const TRect area = Intersect(dirty, Intersect(W.Control->GetClientRect(), TRect{0, 0, s->w, s->h}));
+  if (Empty(area)) return;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-  SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_BGR24, picture->GetScanLine(top) + left * 3,
-                    BitmapPitch(*picture), s->format->format,
-                    static_cast<uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(top) * s->pitch + left * s->format->BytesPerPixel,
-                    s->pitch);
+  Compose(*W.Control, 0, 0, area, s);
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  const SDL_Rect r{left, top, right - left, bottom - top};
+  const SDL_Rect r{area.Left, area.Top, area.Width(), area.Height()};
   SDL_UpdateWindowSurfaceRects(W.Handle, &r, 1);
 }
 

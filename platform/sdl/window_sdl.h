@@ -89,7 +89,6 @@ class TSdlBackend : public TWindowBackend {
 
   std::vector<TWindow> FWindows;
   std::map<TCursor, SDL_Cursor*> FCursors;
-  TBitmap FComposed;  // scratch picture of a window with child controls
 };
 
 }  // namespace vrk
