@@ -94,6 +94,10 @@ class TMapCalibration {
   bool HasRestorablePoint() const;
   void ClearCalibData();
   void RecalcCalibration();
+  // Replaces the record and the model at once, as the calibration readers do: the
+  // model is fitted, but the record's own Corners and Resolution stand (no
+  // CalcExtentsAndResolution). The remembered deleted points stay. No repaint.
+  void TakeCalibration(const TCalibData& Data, TCalibModel Model);
 
   TCalibModel GetCalibModel() const { return FCalibrationModel; }
   // Selects the model and refits from the reference data already held (points of
@@ -137,6 +141,12 @@ class TMapCalibration {
   bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const;
   int32_t CalcUTMyFromNorthingX(double Northing, int32_t X) const;
   int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const;
+  // UTM northing and easting (metres) of a position in degrees, projected about the
+  // central meridian of the calibration's own UTMZone with the false northing of its
+  // UTMSouth, whatever zone the position lies in, so that grids stay continuous
+  // across zone borders and the equator. False when the ellipsoid is not in the
+  // catalogue or a result is not finite.
+  bool GeoToUTM(double Lat, double Long, double& Northing, double& Easting) const;
 
   // ---- read access to the fitted state
 
@@ -146,10 +156,12 @@ class TMapCalibration {
   friend struct TMapCalibrationTestAccess;
 
   [[noreturn]] void RaiseError(const std::string& Text) const;
+  // The fit of the current model, then CalcExtentsAndResolution.
   void Refit();
+  // The fit of the current model alone.
+  void FitModel();
   bool AppendCalPoint(const TCalPoint& Point);
   bool UTMToGeo(int32_t X, int32_t Y, double& Lat, double& Long) const;
-  bool GeoToUTM(double Lat, double Long, double& Northing, double& Easting) const;
   bool ParabolicPixel(double Lat, double Long, int32_t& X, int32_t& Y) const;
 
   std::function<std::string()> FNameSource;

@@ -121,6 +121,11 @@ void TMapCalibration::ScalePixelCoords(double Factor) {
 }
 
 void TMapCalibration::Refit() {
+  FitModel();
+  CalcExtentsAndResolution();
+}
+
+void TMapCalibration::FitModel() {
   switch (FCalibrationModel) {
     case cmBiquadraticPn:
       CalcBiquadraticCalibration();
@@ -138,7 +143,14 @@ void TMapCalibration::Refit() {
     default:
       break;
   }
-  CalcExtentsAndResolution();
+}
+
+void TMapCalibration::TakeCalibration(const TCalibData& Data, TCalibModel Model) {
+  ClearCalibData();
+  FCalibData = Data;
+  FCalibrationModel = Model <= cmUndefined ? Model : cmUndefined;
+  RecalcGratMat();
+  FitModel();
 }
 
 bool TMapCalibration::AddCalibPoint(TGratLineKind Kind, double Value, int32_t X, int32_t Y) {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "geomap/calibration.h"
+#include "geomap/calibration_file.h"
 #include "geomap/calibration_records.h"
 #include "geomap/geomapcontrol.h"
 #include "geomap/geomapcontrol_types.h"
 #include "geomap/geomaperror.h"
 #include "geomap/landmark_records.h"
+#include "geomap/landmark_symbols.h"
+#include "geomap/symbol_repository.h"

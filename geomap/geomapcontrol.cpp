@@ -5,19 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 namespace vrk {
-
-namespace {
-
-// Storage for Count landmarks: whole blocks, at least one.
-int32_t LandMarkCapacityFor(int32_t Count) {
-  const int32_t blocks = Count <= 0 ? 1 : (Count - 1) / TGeoMap::LandMarkBlock + 1;
-  return blocks * TGeoMap::LandMarkBlock;
-}
-
-}  // namespace
 
 TGeoMap::TGeoMap(TComponent* AOwner) : TCustomControl(AOwner) {
   SetBounds(GetLeft(), GetTop(), 500, 400);
@@ -36,14 +25,6 @@ TGeoMap::~TGeoMap() = default;
 
 void TGeoMap::RaiseError(const std::string& Text) const {
   throw EVrkGeoMapError(ComponentMessage(GetName(), Text));
-}
-
-void TGeoMap::SetLandMarkCapacity(int32_t Capacity) {
-  try {
-    FLandMarks.resize(static_cast<std::size_t>(Capacity));
-  } catch (const std::bad_alloc&) {
-    RaiseError("insufficient memory");
-  }
 }
 
 void TGeoMap::Assign(const TPersistent* Source) {
@@ -65,6 +46,7 @@ void TGeoMap::Assign(const TPersistent* Source) {
   SetLandMarkCapacity(LandMarkCapacityFor(src->FNumLandMarks));
   std::copy_n(src->FLandMarks.begin(), src->FNumLandMarks, FLandMarks.begin());
   FNumLandMarks = src->FNumLandMarks;
+  LandMarksChanged();
   FLandMarkTemplate = src->FLandMarkTemplate;
 
   FBackgroundColor = src->FBackgroundColor;

@@ -184,6 +184,50 @@ class TGeoMap : public TCustomControl {
   // map file, the reduced name is empty, another file of that name exists, or the
   // rename fails.
   bool RenameMapImg(const std::string& NewName);
+  // Saves the map image as a JPEG file and its calibration beside it: in FileName's
+  // directory, under its base name with ".jpg" and ".xml" whatever its extension
+  // (ID names the calibration section). MapImgName then holds the bare "<base>.jpg",
+  // which the calibration file names. The calibration goes to a scratch file that
+  // is renamed only after the image is written; when anything fails, no scratch file
+  // stays and MapImgName and the calibration's MapName keep their values. I/O and
+  // encoder errors propagate. No repaint.
+  void SaveMap(const std::string& FileName, const std::string& ID);
+
+  // ---- calibration file (its form: geomap/calibration_file.h)
+  //
+  // The readers change nothing when they return false or raise: the section is read
+  // aside and taken whole. On success they load the map image the section names
+  // (SetMapImgName with the name as written; the record keeps it lower-cased), put
+  // the record and model in place, fit the model without recomputing the file's
+  // corners and resolution, and repaint once. Errors are EVrkGeoMapError in component
+  // form: "invalid type of graticule line: type=\"...\"", "specified number of
+  // calibration points and actual number does not match", "calibration data exceed
+  // capacity (25 lines, 10 points per line, 200 points)", "calibration section has
+  // more than 100 elements"; errors of loading the map image and I/O errors propagate.
+
+  // The file name last given to SetCalDatName.
+  const std::string& GetCalDatName() const { return FCalDatName; }
+  // With an existing regular file: remembers FileName and loads its first section;
+  // with no file of that name: forgets the map image (MapImgName empty, size 0 x 0).
+  // Then repaints. A name that is no regular file raises EInOutError.
+  void SetCalDatName(const std::string& FileName);
+  // Writes the calibration as one section to a text file open for writing, after
+  // CalcExtentsAndResolution and MapName := MapImgName (both stay changed).
+  void WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& Id);
+  // Writes a file holding this one section, through a scratch file renamed over
+  // FileName when complete; on failure FileName is untouched and no scratch stays.
+  void SaveCalDataAsXML(const std::string& FileName, const std::string& Id);
+  // Writes the section to the stream at its position: the declaration, the
+  // resolution (also 0.000) and the calibration points' element (also empty) always.
+  void SaveCalDataAsXML(TStream& Stream, const std::string& Id);
+  // Reads the section of that Id (case ignored; empty: the first) from the file's
+  // position; false when there is none.
+  bool ReadCalDataFromOpenXMLFile(TTextFile& F, const std::string& Id);
+  // False, changing nothing, when no file of that name exists; a name that is no
+  // regular file raises EInOutError.
+  bool LoadCalDataFromXML(const std::string& FileName, const std::string& Id);
+  // Reads from the stream's position; false for a null stream.
+  bool LoadCalDataFromXML(TMemoryStream* Stream, const std::string& Id);
 
   // ---- generated maps
 
@@ -233,6 +277,81 @@ class TGeoMap : public TCustomControl {
   void ZoomHistory(int32_t Index);
   void ClearZoomHistory();
 
+  // ---- landmarks
+  //
+  // Positions are 1..GetNumLandMarks(). A class given as int32_t is normalised: below
+  // -1 or above 255 counts as -1, which means every class. Distances are compared as
+  // (latitude - Lat)^2 + (longitude - Long)^2 in degrees. OnLandMarkAction is asked
+  // before each landmark is added or removed; a handler that clears Allowed keeps that
+  // landmark, and one that changes this map's landmarks ends the asking operation when
+  // it returns, with nothing more applied. Storage grows in whole blocks of
+  // LandMarkBlock records and goes back to one block when the list empties; when it
+  // cannot grow, EVrkGeoMapError "insufficient memory" is raised and the list stays
+  // as it was.
+
+  // Appends a landmark at (Lat, Long) degrees with altitude Alti; the members not
+  // given come from the landmark template. Repaints unless the handler refused it.
+  void AddLandMark(double Lat, double Long, double Alti);
+  void AddLandMark(double Lat, double Long, double Alti, const TLMIdentifier& Id, TDateTime Date);
+  // CapText keeps its first 80 bytes; CapSize is in points.
+  void AddLandMark(double Lat, double Long, double Alti, const std::string& CapText, int32_t CapSize,
+                   TColor CapColor);
+  void AddLandMark(double Lat, double Long, double Alti, const TLMIdentifier& Id, TDateTime Date,
+                   const std::string& CapText, int32_t CapSize, TColor CapColor);
+  // Every member but the caption given; the caption comes whole from the template.
+  void AddLandMark(double Lat, double Long, double Alti, TLandMarkElement Element, uint8_t LMClass,
+                   const TLMIdentifier& Id, TDateTime Date, int32_t UserTag, TColor ColorFg, TColor ColorBg,
+                   int32_t Size, bool Transparent, int32_t Direction, int32_t Length);
+
+  // Removing: every operation that finds a non-empty list clears HighLM and repaints,
+  // also when the handler refused everything. The remaining landmarks keep their
+  // positions below the first one removed; later ones are moved into the gaps.
+
+  // Every landmark of the class strictly within Radius degrees of (Lat, Long); the
+  // number removed.
+  int32_t RemoveLandMark(double Lat, double Long, int32_t LMClass, double Radius);
+  // Every landmark of the class with longitude strictly between Rect.Left and
+  // Rect.Right and latitude strictly between Rect.Top and Rect.Bottom, in whichever
+  // order each pair comes; no wrap across 180 degrees. The number removed.
+  int32_t RemoveLandMark(const TRectDouble& Rect, int32_t LMClass);
+  // The landmark of the class nearest to (Lat, Long), the lowest position on ties;
+  // the position it had, 0 when none was removed.
+  int32_t RemoveLandMark(double Lat, double Long, int32_t LMClass);
+  // The landmark at Index; Index when removed, else 0. An empty list is left alone
+  // without repainting.
+  int32_t RemoveLandMark(int32_t Index);
+  // The landmark at the last position; on an empty list only repaints.
+  void RemoveLastLandMark();
+  // Every landmark of the class.
+  void RemoveAllLandMarks(uint8_t LMClass);
+  // Empties the list without asking OnLandMarkAction; clears HighLM, repaints.
+  void RemoveAllLandMarks();
+
+  // Position of the landmark of the class nearest to (Lat, Long), the lowest on ties;
+  // 0 when there is none. Class visibility is not consulted.
+  int32_t FindLandMark(double Lat, double Long, int32_t LMClass) const;
+  // A copy of the landmark at Index; an all-zero record for any other Index.
+  TLandMark GetLandMarkData(int32_t Index) const;
+  // Replaces the landmark at Index and repaints, without asking OnLandMarkAction; any
+  // other Index is ignored.
+  void SetLandMarkData(int32_t Index, const TLandMark& Data);
+
+  // Landmarks of a hidden class are not drawn. Setting repaints, also when unchanged.
+  bool GetClassVisibility(uint8_t LMClass) const { return FClassVisible[LMClass]; }
+  void SetClassVisibility(uint8_t LMClass, bool Visible);
+
+  // Position of the landmark drawn again in the highlight colours; 0 for none. Values
+  // outside 0..GetNumLandMarks() count as 0; a change repaints.
+  int32_t GetHighLM() const { return FHighLM; }
+  void SetHighLM(int32_t Index);
+  // Line and fill colour and transparency of the highlight; repaints.
+  void SetHighLightProperties(TColor ColorFg, TColor ColorBg, bool Transparent);
+
+  // The record every AddLandMark takes its unnamed members from; setting it does not
+  // repaint.
+  const TLandMark& GetLandMarkTemplate() const { return FLandMarkTemplate; }
+  void SetLandMarkTemplate(const TLandMark& Value) { FLandMarkTemplate = Value; }
+
   // ---- calibration (each change of reference data or model refits and repaints)
   //
   // Units, models and errors of each call are those of TMapCalibration
@@ -279,6 +398,43 @@ class TGeoMap : public TCustomControl {
   int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const {
     return FCalibration.CalcUTMxFromEastingY(Easting, Y);
   }
+  // Northing and easting in metres of a position in the map's own UTMZone and
+  // UTMHemisphere (also beyond the zone's borders); false when not computable.
+  bool GeoToUTM(double Lat, double Long, double& Northing, double& Easting) const {
+    return FCalibration.GeoToUTM(Lat, Long, Northing, Easting);
+  }
+
+  // ---- landmark file
+  //
+  // A landmark section: the line <gmlandmarks sig="Tessaline" vers="1.0" id="...">,
+  // one <landmark ... /> element per landmark with all its members, </gmlandmarks>.
+  // Texts are stored between double quotes as they are; the file cannot hold a
+  // double quote in them.
+
+  // Reads section Id of the file (see ReadLandMarksFromOpenXMLFile), closes it and
+  // repaints. False, with nothing changed and no repaint, when the file does not
+  // exist or cannot be opened. A name that exists but is no regular file raises
+  // EInOutError.
+  bool LoadLandMarks(const std::string& FileName, const std::string& Id);
+  // Reads lines of F from its position up to the start-tag line of section Id
+  // (letter case and blanks at either end ignored; an empty Id takes the first
+  // section) and replaces the landmark list with the landmark elements that follow,
+  // up to </geomap> or the end of F: landmark elements of later sections are read
+  // too. HighLM becomes 0; no repaint, OnLandMarkAction is not asked. False, with
+  // nothing changed, when there is no such section. Read errors (EInOutError) and
+  // lack of memory (EVrkGeoMapError "insufficient memory") leave the list, its
+  // capacity and HighLM as they were.
+  bool ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id);
+  // Writes the file (XML declaration and section Id) through a scratch file that
+  // replaces FileName only when complete, so a failed save leaves an existing file as
+  // it was. Raises EVrkGeoMapError, writing nothing, when Id holds a double quote or a
+  // line break or a landmark's Id, caption text or font name holds a double quote;
+  // EInOutError on write errors or for a name that is no regular file.
+  void SaveLandmarks(const std::string& FileName, const std::string& Id);
+  // Writes section Id at F's position, preceded by the XML declaration when XMLHeader
+  // is set; lines end in CR LF. Raises as SaveLandmarks does, writing nothing for
+  // texts the file cannot hold.
+  void WriteLandMarksToOpenXMLFile(TTextFile& F, bool XMLHeader, const std::string& Id);
 
   // ---- events raised on behalf of hosts and derived classes
 
@@ -300,18 +456,31 @@ class TGeoMap : public TCustomControl {
   TSelectRectEvent OnSelectRect;
 
  protected:
+  // The steps shared by the landmark operations.
+  friend struct TLandMarkStore;
+
   [[noreturn]] void RaiseError(const std::string& Text) const;
   [[noreturn]] void RaiseMapTooLarge(int64_t Width, int64_t Height) const;
   // Reads a BMP file into the map image, reporting progress to OnDataLoading.
   void LoadMapBitmapFile(const std::string& FileName);
-  // Gives the landmark storage Capacity records, keeping those in use.
+  // Storage for Count landmarks: whole blocks of LandMarkBlock, at least one.
+  static int32_t LandMarkCapacityFor(int32_t Count);
+  // Gives the landmark storage Capacity records, keeping those in use; shrinking
+  // releases the memory. Raises "insufficient memory", changing nothing, on failure.
   void SetLandMarkCapacity(int32_t Capacity);
+  // Every change of the landmark list calls this, so that an operation that asked
+  // OnLandMarkAction can tell whether the handler changed the list under it.
+  void LandMarksChanged() { ++FLandMarkChanges; }
   // The map image changed: the calibration learns its size.
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
   void TakeOnMapImage();
   // Refuses a generated image above MaxMapPixels pixels.
   void CheckGeneratedSize(int32_t Width, int32_t Height) const;
+
+  // The calibration reader behind LoadCalDataFromXML and ReadCalDataFromOpenXMLFile:
+  // from F when FromTextFile, else from Stream.
+  bool ReadCalDataIntern(bool FromTextFile, TTextFile* F, TStream* Stream, const std::string& Id);
 
   // The control's own view, drawing on Canvas.
   TMapView ControlView(TCanvas* Canvas) const;
@@ -341,6 +510,8 @@ class TGeoMap : public TCustomControl {
   void UpdateScaledMapCache();
   // Whether the cache holds the map at View's magnification and the current stretch mode.
   bool CacheServesView(const TMapView& View) const;
+  // Whether the cached map fills every pixel of View, so no background shows.
+  bool CacheCoversView(const TMapView& View) const;
 
   TBitmap FInternalMapImg;
   TBitmap FScaledMap;
@@ -354,6 +525,7 @@ class TGeoMap : public TCustomControl {
 
   int32_t FNumLandMarks = 0;
   std::vector<TLandMark> FLandMarks;  // its size is the capacity
+  uint64_t FLandMarkChanges = 0;
   TLandMark FLandMarkTemplate = DefaultLandMarkTemplate();
 
   TColor FBackgroundColor = 0xC0C0C0;

@@ -3,9 +3,11 @@
 // in adding, removing and drawing landmarks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/classes.h"
 #include "platform/graphics.h"
@@ -31,6 +33,11 @@ enum TLandMarkElement : uint8_t {
   lmCross,
   lmUserDef,
 };
+
+// Display names of the shapes, indexed by TLandMarkElement; also the names the
+// landmark and symbol files store.
+inline constexpr std::array<std::string_view, 10> LMTypeNames = {
+    "Plus", "Square", "Triangle", "Circle", "ArrowFrom", "ArrowTo", "CrossBox", "Spade", "Cross", "User-Defined"};
 
 // What is about to happen to a landmark.
 enum TLandMarkAction : uint8_t { lmaAdd, lmaRemove };

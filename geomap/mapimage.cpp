@@ -1,10 +1,11 @@
-// TGeoMap: the map image, loaded from a file or taken from a bitmap, and renaming
-// its file.
+// TGeoMap: the map image, loaded from a file or taken from a bitmap, renaming its
+// file and saving it with its calibration.
 #include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/map_files.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
@@ -51,6 +52,8 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
   const std::string requestedName = Value;
   std::string fileName = Value;
   if (OnMapImageRequest) OnMapImageRequest(this, fileName);
+  // Calibration files written elsewhere may name the image in another letter case.
+  fileName = MatchFileNameCase(fileName);
   // A folder, FIFO or device is refused before anything changes; opening a FIFO
   // would block.
   const bool exists = RegularFileExists(fileName);
@@ -109,6 +112,28 @@ bool TGeoMap::RenameMapImg(const std::string& NewName) {
   if (!RenameFile(FMapImgName, newFullName)) return false;
   FMapImgName = newFullName;
   return true;
+}
+
+void TGeoMap::SaveMap(const std::string& FileName, const std::string& ID) {
+  const std::string oldImgName = FMapImgName;
+  const std::string oldMapName = FCalibration.GetMapName();
+  const std::string imgName = StripExtension(StripPath(FileName)) + ".jpg";
+  try {
+    // The calibration names the new image; it is renamed into place only once the
+    // image is written, so a failure leaves neither file half made.
+    FMapImgName = imgName;
+    TScratchTextFile xml(StripExtension(FileName) + ".xml");
+    WriteCalDataToOpenXMLFile(xml.Open(), true, ID);
+    TJPEGImage jpeg;
+    jpeg.OnProgress = OnDataLoading;
+    jpeg.Assign(&FMapImage);
+    jpeg.SaveToFile(ExtractFilePath(FileName) + imgName);
+    xml.Commit();
+  } catch (...) {
+    FMapImgName = oldImgName;
+    FCalibration.SetMapName(oldMapName);
+    throw;
+  }
 }
 
 }  // namespace vrk

@@ -17,11 +17,13 @@ constexpr TColor FrameFaceColor = 0xC0C0C0;
 // The pen the landmark pass starts with.
 constexpr TColor LandmarkPenColor = 0x00FF00;
 
-void FillBackground(TCanvas& Canvas, TColor Color, int32_t Width, int32_t Height) {
+// Brush and pen in the background colour, and the area filled with them unless
+// something covering all of it is drawn next.
+void FillBackground(TCanvas& Canvas, TColor Color, int32_t Width, int32_t Height, bool Covered = false) {
   Canvas.GetBrush()->SetStyle(bsSolid);
   Canvas.GetBrush()->SetColor(Color);
   Canvas.GetPen()->SetColor(Color);
-  Canvas.Rectangle(0, 0, Width, Height);
+  if (!Covered) Canvas.Rectangle(0, 0, Width, Height);
 }
 
 // Right or bottom edge of the direct map layer's source: rnd(Extent / M + Start),
@@ -85,9 +87,10 @@ void TGeoMap::BuildPicture() {
     canvas.GetFont()->SetColor(FFrameColor);
     if (!FEmptyMessage.empty()) canvas.TextOut(10, 10, FEmptyMessage);
   } else if (GetVisible()) {
-    FillBackground(canvas, FBackgroundColor, width, height);
     UpdateScaledMapCache();
-    DrawMapLayer(ControlView(&canvas));
+    const TMapView view = ControlView(&canvas);
+    FillBackground(canvas, FBackgroundColor, width, height, CacheCoversView(view));
+    DrawMapLayer(view);
     if (OnBeforeRenderData) OnBeforeRenderData(this, &canvas);
     if (FGraticuleMode != sgNone) DrawGraticuleLayer(ControlView(&canvas));
     canvas.GetPen()->SetColor(LandmarkPenColor);
@@ -119,11 +122,5 @@ void TGeoMap::DrawMapLayer(const TMapView& View) {
   SetStretchBltMode(canvas, FAntiAliasing ? HALFTONE : COLORONCOLOR);
   canvas.CopyRect(Rect(x, y, x + View.Width, y + View.Height), *FMapImage.GetCanvas(), source);
 }
-
-// Layers whose drawing comes with their own concern; empty until then.
-void TGeoMap::DrawGraticuleLayer(const TMapView&) {}
-void TGeoMap::DrawCalibPointMarker(const TMapView&, int32_t, int32_t) {}
-void TGeoMap::DrawLandmarkPass(const TMapView&) {}
-void TGeoMap::DrawHighlightLandmark(const TMapView&) {}
 
 }  // namespace vrk

@@ -1,6 +1,7 @@
 // TGeoMap: the scaled-map cache. Below CacheMagLimit the whole map is resampled once
 // per magnification and stretch mode, so that panning costs a plain copy.
 #include <algorithm>
+#include <cstdint>
 
 #include "geomap/geomapcontrol.h"
 #include "geomap/internal/map_view.h"
@@ -10,6 +11,13 @@ namespace vrk {
 
 bool TGeoMap::CacheServesView(const TMapView& View) const {
   return FCacheMag != 0.0 && FCacheMag == View.Magnification && FCacheAntiAlias == FAntiAliasing;
+}
+
+bool TGeoMap::CacheCoversView(const TMapView& View) const {
+  if (!CacheServesView(View) || View.Offset.X != 0 || View.Offset.Y != 0) return false;
+  const int64_t x0 = RoundToPixel(View.TopLeft.X * View.Magnification);
+  const int64_t y0 = RoundToPixel(View.TopLeft.Y * View.Magnification);
+  return x0 >= 0 && y0 >= 0 && x0 + View.Width <= FScaledMap.GetWidth() && y0 + View.Height <= FScaledMap.GetHeight();
 }
 
 void TGeoMap::UpdateScaledMapCache() {

@@ -150,31 +150,38 @@ void ThinLine(const Surface& S, const W& Wr, int64_t X0, int64_t Y0, int64_t X1,
   const int64_t MLimit = xMajor ? S.Width : S.Height, mLimit = xMajor ? S.Height : S.Width;
 
   int64_t lo = 0, hi = n - 1;
-  if (sM > 0) {
-    lo = std::max(lo, -M0);
-    hi = std::min(hi, MLimit - 1 - M0);
-  } else {
-    lo = std::max(lo, M0 - (MLimit - 1));
-    hi = std::min(hi, M0);
+  // Minor-axis step and error term of pixel lo; for lo = 0 they are 0 and n.
+  int64_t k = 0, e = n;
+  // A line with both ends on the surface has every pixel on it: no clipping, and
+  // none of the wide divisions below, which dominate short lines.
+  const bool onSurface = X0 >= 0 && X0 < S.Width && Y0 >= 0 && Y0 < S.Height && X1 >= 0 && X1 < S.Width &&
+                         Y1 >= 0 && Y1 < S.Height;
+  if (!onSurface) {
+    if (sM > 0) {
+      lo = std::max(lo, -M0);
+      hi = std::min(hi, MLimit - 1 - M0);
+    } else {
+      lo = std::max(lo, M0 - (MLimit - 1));
+      hi = std::min(hi, M0);
+    }
+    const int64_t kLo = sm > 0 ? -m0 : m0 - (mLimit - 1);
+    const int64_t kHi = sm > 0 ? mLimit - 1 - m0 : m0;
+    const Int128 b2 = Int128{2} * n;
+    if (a == 0) {
+      if (kLo > 0 || kHi < 0) return;
+    } else {
+      const Int128 a2 = Int128{2} * a;
+      const Int128 iLo = CeilDiv(b2 * kLo - n, a2);
+      const Int128 iHi = CeilDiv(b2 * kHi + n, a2) - 1;
+      if (iLo > hi || iHi < lo) return;
+      lo = static_cast<int64_t>(std::max<Int128>(iLo, lo));
+      hi = static_cast<int64_t>(std::min<Int128>(iHi, hi));
+    }
+    if (lo > hi) return;
+    const Int128 num = Int128{2} * lo * a + n;
+    k = static_cast<int64_t>(FloorDiv(num, b2));
+    e = static_cast<int64_t>(num - b2 * k);
   }
-  const int64_t kLo = sm > 0 ? -m0 : m0 - (mLimit - 1);
-  const int64_t kHi = sm > 0 ? mLimit - 1 - m0 : m0;
-  const Int128 b2 = Int128{2} * n;
-  if (a == 0) {
-    if (kLo > 0 || kHi < 0) return;
-  } else {
-    const Int128 a2 = Int128{2} * a;
-    const Int128 iLo = CeilDiv(b2 * kLo - n, a2);
-    const Int128 iHi = CeilDiv(b2 * kHi + n, a2) - 1;
-    if (iLo > hi || iHi < lo) return;
-    lo = static_cast<int64_t>(std::max<Int128>(iLo, lo));
-    hi = static_cast<int64_t>(std::min<Int128>(iHi, hi));
-  }
-  if (lo > hi) return;
-
-  const Int128 num = Int128{2} * lo * a + n;
-  int64_t k = static_cast<int64_t>(FloorDiv(num, b2));
-  int64_t e = static_cast<int64_t>(num - b2 * k);
   const int64_t twoA = 2 * a, twoB = 2 * n;
   const int64_t M = M0 + sM * lo, m = m0 + sm * k;
   const int64_t x = xMajor ? M : m, y = xMajor ? m : M;
@@ -183,11 +190,23 @@ void ThinLine(const Surface& S, const W& Wr, int64_t X0, int64_t Y0, int64_t X1,
   const int64_t stepY = S.Stride * (xMajor ? sm : sM);
   const int64_t stepMajor = xMajor ? stepX : stepY, stepMinor = xMajor ? stepY : stepX;
 
-  int64_t pos = 0;
-  if (Pat) pos = ((Phase + lo) % Pat->Period + Pat->Period) % Pat->Period;
+  if (!Pat) {
+    // Solid: the same stepping without the pattern's tests in the loop.
+    for (int64_t i = lo; i <= hi; ++i) {
+      Wr.Pixel(p);
+      p += stepMajor;
+      e += twoA;
+      if (e >= twoB) {
+        e -= twoB;
+        p += stepMinor;
+      }
+    }
+    return;
+  }
+  int64_t pos = ((Phase + lo) % Pat->Period + Pat->Period) % Pat->Period;
   for (int64_t i = lo; i <= hi; ++i) {
-    if (!Pat || pos < Pat->On) Wr.Pixel(p);
-    if (Pat && ++pos == Pat->Period) pos = 0;
+    if (pos < Pat->On) Wr.Pixel(p);
+    if (++pos == Pat->Period) pos = 0;
     p += stepMajor;
     e += twoA;
     if (e >= twoB) {

@@ -15,6 +15,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/graphics.h"
 #include "platform/internal/canvas_pixels.h"
 
@@ -313,28 +317,86 @@ void HalftoneCopy(const ChannelImage& C, const DstSurface& Dst, const AxisMap& M
   }
 }
 
+// 0RRRRRGGGGGBBBBB to 0x00RRGGBB: each channel lands as c << 3 in its own byte; the
+// >> 5 then adds c >> 2 within the same byte, which is the bit-replicating widening.
+inline uint32_t Widen15To24(uint32_t V) {
+  const uint32_t t = ((V & 0x7C00u) << 9) | ((V & 0x03E0u) << 6) | ((V & 0x001Fu) << 3);
+  return t | ((t >> 5) & 0x070707u);
+}
+
+#if defined(__x86_64__)
+// Shuffle masks that interleave 16 blue, 16 green and 16 red bytes into 48 bytes of
+// blue, green, red pixels: output word O takes from channel C the bytes Masks[C][O]
+// (0x80 gives a zero byte).
+struct InterleaveMasks {
+  alignas(16) uint8_t M[3][3][16];
+  constexpr InterleaveMasks() : M{} {
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 48; ++k) M[c][k / 16][k % 16] = k % 3 == c ? static_cast<uint8_t>(k / 3) : 0x80;
+  }
+};
+constexpr InterleaveMasks kInterleave;
+
+// The vector path of the 15-to-24-bit row copy: sixteen pixels per step. Returns the
+// number of pixels done (a multiple of 16).
+__attribute__((target("ssse3"))) int64_t Widen15To24Ssse3(const uint8_t* Src, uint8_t* Dst, int64_t Count) {
+  const __m128i f8 = _mm_set1_epi16(0xF8), s7 = _mm_set1_epi16(0x07);
+  __m128i mask[3][3];
+  for (int c = 0; c < 3; ++c)
+    for (int o = 0; o < 3; ++o) mask[c][o] = _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.M[c][o]));
+  int64_t i = 0;
+  for (; i + 16 <= Count; i += 16, Src += 32, Dst += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + 16));
+    // Channel c of 5 bits at bit position p becomes (c << 3) | (c >> 2).
+    const __m128i blue = _mm_packus_epi16(
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(a, 3), f8), _mm_and_si128(_mm_srli_epi16(a, 2), s7)),
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(b, 3), f8), _mm_and_si128(_mm_srli_epi16(b, 2), s7)));
+    const __m128i green = _mm_packus_epi16(
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(a, 2), f8), _mm_and_si128(_mm_srli_epi16(a, 7), s7)),
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b, 2), f8), _mm_and_si128(_mm_srli_epi16(b, 7), s7)));
+    const __m128i red = _mm_packus_epi16(
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(a, 7), f8), _mm_and_si128(_mm_srli_epi16(a, 12), s7)),
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b, 7), f8), _mm_and_si128(_mm_srli_epi16(b, 12), s7)));
+    for (int o = 0; o < 3; ++o) {
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(blue, mask[0][o]), _mm_shuffle_epi8(green, mask[1][o])),
+                                     _mm_shuffle_epi8(red, mask[2][o]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + 16 * o), v);
+    }
+  }
+  return i;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 // One row of Count pixels converted from format S to format D.
 template <class S, class D>
 void ConvertRow(const uint8_t* __restrict Src, uint8_t* __restrict Dst, int64_t Count) {
   if constexpr (std::is_same_v<S, D>) {
     std::memcpy(Dst, Src, static_cast<std::size_t>(Count) * S::Bytes);
   } else if constexpr (std::is_same_v<S, Px<pf15bit>> && std::is_same_v<D, Px<pf24bit>>) {
-    // 0RRRRRGGGGGBBBBB to blue, green, red bytes. Each channel lands as c << 3 in its
-    // own byte of 0x00RRGGBB; the >> 5 then adds c >> 2 within the same byte, which
-    // is the bit-replicating widening. Four pixels fill three 32-bit words.
-    auto widen = [](uint32_t V) {
-      const uint32_t t = ((V & 0x7C00u) << 9) | ((V & 0x03E0u) << 6) | ((V & 0x001Fu) << 3);
-      return t | ((t >> 5) & 0x070707u);
-    };
+    // The window copy of every paint: no per-pixel dispatch, vectors where the
+    // processor has them, four pixels into three 32-bit words otherwise.
     int64_t i = 0;
+#if defined(__x86_64__)
+    if (HasSsse3()) {
+      i = Widen15To24Ssse3(Src, Dst, Count);
+      Src += 2 * i;
+      Dst += 3 * i;
+    }
+#endif
     for (; i + 4 <= Count; i += 4, Src += 8, Dst += 12) {
       uint16_t v[4];
       std::memcpy(v, Src, sizeof v);
-      const uint32_t p0 = widen(v[0]), p1 = widen(v[1]), p2 = widen(v[2]), p3 = widen(v[3]);
+      const uint32_t p0 = Widen15To24(v[0]), p1 = Widen15To24(v[1]), p2 = Widen15To24(v[2]), p3 = Widen15To24(v[3]);
       const uint32_t w[3] = {p0 | (p1 << 24), (p1 >> 8) | (p2 << 16), (p2 >> 16) | (p3 << 8)};
       std::memcpy(Dst, w, sizeof w);
     }
-    for (; i < Count; ++i, Src += 2, Dst += 3) D::Store(Dst, widen(S::Load(Src)));
+    for (; i < Count; ++i, Src += 2, Dst += 3) D::Store(Dst, Widen15To24(S::Load(Src)));
   } else if constexpr (std::is_same_v<D, Px<pf4bit>>) {
     // Neighbouring pixels often share a colour; that saves the palette search.
     typename S::Stored lastIn = S::Load(Src);

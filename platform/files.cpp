@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -131,6 +132,12 @@ void TTextFile::Write(const std::string& S) {
 void TTextFile::WriteLn(const std::string& S) {
   Write(S);
   Write("\r\n");
+}
+
+void TTextFile::Flush() {
+  RequireOpen(false);
+  if (std::fflush(FFile) != 0 || ::fsync(::fileno(FFile)) != 0)
+    throw InOutErrorFromErrno("Cannot write file", FFileName, errno);
 }
 
 // ---- record files
@@ -294,6 +301,35 @@ bool DeleteFile(const std::string& FileName) { return ::unlink(FileName.c_str())
 
 bool RenameFile(const std::string& OldName, const std::string& NewName) {
   return ::rename(OldName.c_str(), NewName.c_str()) == 0;
+}
+
+std::string ScratchFileNameFor(const std::string& FileName) {
+  static std::atomic<unsigned> counter{0};
+  return FileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+void RewriteTextFileSafely(const std::string& FileName, const std::function<void(TTextFile&)>& Write) {
+  const std::string scratch = ScratchFileNameFor(FileName);
+  TTextFile f;
+  try {
+    f.Rewrite(scratch);
+  } catch (const EInOutError& e) {
+    throw InOutErrorFromErrno("Cannot create file", FileName, e.ErrorCode);
+  }
+  try {
+    Write(f);
+    f.Flush();
+    f.Close();
+    if (!RenameFile(scratch, FileName)) throw InOutErrorFromErrno("Cannot create file", FileName, errno);
+  } catch (...) {
+    try {
+      f.Close();
+    } catch (const EInOutError&) {
+      // The first failure is the one reported.
+    }
+    DeleteFile(scratch);
+    throw;
+  }
 }
 
 void SyncDirectory(const std::string& FileName) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/types.h"
@@ -49,6 +50,8 @@ class TTextFile {
   // Writing.
   void Write(const std::string& S);
   void WriteLn(const std::string& S);
+  // Writes buffered output and forces it to the device.
+  void Flush();
 
  private:
   void Open(const std::string& FileName, const char* mode, const char* what, bool forReading);
@@ -122,6 +125,14 @@ bool FileAge(const std::string& FileName, TDateTime& Age);
 bool DeleteFile(const std::string& FileName);
 // Renames a file, replacing an existing target atomically; false on failure.
 bool RenameFile(const std::string& OldName, const std::string& NewName);
+// Name of a scratch file beside FileName, distinct for every call in every process.
+std::string ScratchFileNameFor(const std::string& FileName);
+// Creates or replaces the text file FileName with what Write writes. Write is given a
+// scratch file beside FileName, open for writing; only once it has returned and the
+// data are on the device does the scratch file replace FileName. On any failure the
+// scratch file is removed, an existing FileName stays as it was and the error is
+// passed on (EInOutError naming FileName when the file cannot be made).
+void RewriteTextFileSafely(const std::string& FileName, const std::function<void(TTextFile&)>& Write);
 // Makes the folder entries of the folder holding FileName (creations, renames)
 // durable; raises EInOutError on failure.
 void SyncDirectory(const std::string& FileName);

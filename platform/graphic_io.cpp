@@ -1,10 +1,7 @@
 // Loading and saving graphics by file name.
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -21,9 +18,7 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
 // The picture is written to a scratch file beside the target, which replaces the
 // target only when complete: a failed save leaves an existing file as it was.
 void TGraphic::SaveToFile(const std::string& FileName) const {
-  static std::atomic<unsigned> counter{0};
-  const std::string scratch =
-      FileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  const std::string scratch = ScratchFileNameFor(FileName);
   std::unique_ptr<TFileStream> stream;
   try {
     stream = std::make_unique<TFileStream>(scratch, fmCreate);

@@ -112,6 +112,8 @@ struct TRectDouble {
 //   the last index of Tags with empty Attributes and Content. An empty Tags list
 //   gives -1 at once and reads nothing.
 // The cost is the length of the text passed plus that of the contents returned.
+// The forms without Content compute no contents, so their cost is the length of the
+// text passed alone, also for start tags that are never closed.
 //
 // Both read their input in blocks and then move its position back to the end of the
 // returned tag, so that line reading can take over after an end tag such as
@@ -120,6 +122,8 @@ int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags
                               std::string& Content);
 int32_t ReadNextTagInStream(TStream& Stream, const std::vector<std::string>& Tags, std::string& Attributes,
                             std::string& Content);
+int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags, std::string& Attributes);
+int32_t ReadNextTagInStream(TStream& Stream, const std::vector<std::string>& Tags, std::string& Attributes);
 
 // ---- strings, names and streams
 

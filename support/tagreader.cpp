@@ -4,7 +4,7 @@
 // position at which the call started and asks its source for more bytes only when it
 // has to look further; every byte is looked at a bounded number of times, except the
 // bytes of a returned content, which the following calls read again for the tags
-// inside it.
+// inside it. Callers that want no contents are spared that cost.
 
 #include <cstring>
 #include <string_view>
@@ -49,8 +49,9 @@ class TTagScanner {
  public:
   TTagScanner(Source& Src, std::string& Buf) : FSrc(Src), FBuf(Buf) {}
 
+  // Content is computed only when asked for (not null).
   int32_t Next(std::size_t& Pos, const std::vector<std::string>& Tags, std::string& Attributes,
-               std::string& Content) {
+               std::string* Content) {
     const auto last = static_cast<int32_t>(Tags.size()) - 1;
     std::size_t i = Pos;
     for (;;) {
@@ -68,7 +69,7 @@ class TTagScanner {
         continue;
       }
       Attributes = NormalisedAttributes(t);
-      if (t.Kind == TTagKind::Start) Content = ContentOf(t);
+      if (Content && t.Kind == TTagKind::Start) *Content = ContentOf(t);
       Pos = t.End;
       return index;
     }
@@ -311,9 +312,9 @@ class TBlockSource {
 // Scans from the input's position and leaves it right after the reported tag.
 template <class Input>
 int32_t ReadNextTag(Input& In, const std::vector<std::string>& Tags, std::string& Attributes,
-                    std::string& Content) {
+                    std::string* Content) {
   Attributes.clear();
-  Content.clear();
+  if (Content) Content->clear();
   if (Tags.empty()) return -1;
   const int64_t start = In.GetPosition();
   std::string buf;
@@ -328,12 +329,20 @@ int32_t ReadNextTag(Input& In, const std::vector<std::string>& Tags, std::string
 
 int32_t ReadNextTagInStream(TStream& Stream, const std::vector<std::string>& Tags, std::string& Attributes,
                             std::string& Content) {
-  return ReadNextTag(Stream, Tags, Attributes, Content);
+  return ReadNextTag(Stream, Tags, Attributes, &Content);
+}
+
+int32_t ReadNextTagInStream(TStream& Stream, const std::vector<std::string>& Tags, std::string& Attributes) {
+  return ReadNextTag(Stream, Tags, Attributes, nullptr);
 }
 
 int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags, std::string& Attributes,
                               std::string& Content) {
-  return ReadNextTag(F, Tags, Attributes, Content);
+  return ReadNextTag(F, Tags, Attributes, &Content);
+}
+
+int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags, std::string& Attributes) {
+  return ReadNextTag(F, Tags, Attributes, nullptr);
 }
 
 }  // namespace vrk

@@ -4,6 +4,7 @@
 // Internal to the map control; not part of the unit's public interface.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/graphics.h"
@@ -33,10 +34,11 @@ struct TMapView {
     return {RoundToPixel((static_cast<double>(P.X) - TopLeft.X) * Magnification),
             RoundToPixel((static_cast<double>(P.Y) - TopLeft.Y) * Magnification)};
   }
-  // Drawn-area pixel to map-image pixel: rnd(P / Magnification) + TopLeft, saturated.
+  // Drawn-area pixel to map-image pixel: rnd(P / Magnification) + TopLeft, the sum
+  // taken in double and only then saturated.
   TPoint ControlToMapImage(const TPoint& P) const {
-    return {RoundToPixel(RoundToPixel(P.X / Magnification) + static_cast<double>(TopLeft.X)),
-            RoundToPixel(RoundToPixel(P.Y / Magnification) + static_cast<double>(TopLeft.Y))};
+    return {RoundToPixel(std::nearbyint(P.X / Magnification) + TopLeft.X),
+            RoundToPixel(std::nearbyint(P.Y / Magnification) + TopLeft.Y)};
   }
   // Map-image pixel to canvas pixel.
   TPoint MapImageToCanvas(const TPoint& P) const {

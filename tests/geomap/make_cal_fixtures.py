@@ -4,14 +4,19 @@
 Run with Debian's python3 (numpy) and the command-line tools of geographiclib-tools
 (GeoConvert) and proj-bin (cs2cs):
 
-    /usr/bin/python3 tests/geomap/make_cal_fixtures.py
+    /usr/bin/python3 tests/geomap/make_cal_fixtures.py [models] [grid]
 
-Writes tests/data/geomap/cal_svd_cases.txt and tests/data/geomap/cal_models.txt.
+"models" (GeoConvert and cs2cs) writes the first two files, "grid" (cs2cs only) the
+third; without arguments all are written.
+
+Writes tests/data/geomap/cal_svd_cases.txt, tests/data/geomap/cal_models.txt and
+tests/data/geomap/cal_grid.txt.
 Every line is a keyword followed by numbers; lines starting with # are comments.
 """
 import math
 import os
 import subprocess
+import sys
 
 import numpy as np
 
@@ -194,19 +199,61 @@ def utm_section():
     return out
 
 
-def main():
-    with open(os.path.join(OUT, "cal_svd_cases.txt"), "w") as f:
-        f.write("\n".join(svd_cases()) + "\n")
-    lines = ["# Calibration models end to end; made by tests/geomap/make_cal_fixtures.py"]
-    lines += polynomial_section("equirect", 1)
-    lines += polynomial_section("biquad", 2)
-    lines += miller_section()
-    lines += eqconic_section()
-    lines += lambert_section()
-    lines += utm_section()
-    with open(os.path.join(OUT, "cal_models.txt"), "w") as f:
-        f.write("\n".join(lines) + "\n")
+def grid_section():
+    # A zone 32 north map reaching into zone 33: E = 707000 + 1000 X, N = 5401000 - 1000 Y,
+    # 200 x 150 pixels. Corners (TCorners order) and, in the map's zone, the vertices of
+    # the 13 degree meridian and of the 48 degree parallel east of 12 degrees.
+    e0, n0, w, h = 707000.0, 5401000.0, 200, 150
+    utm = ["+proj=utm", "+zone=32", "+ellps=WGS84"]
+    inv = ["cs2cs"] + utm + ["+to", "+proj=longlat", "+ellps=WGS84", "-f", "%.12f"]
+    fwd = ["cs2cs", "+proj=longlat", "+ellps=WGS84", "+to"] + utm + ["-f", "%.6f"]
+    pix = [(0, 0), (0, h), (w, h), (w, 0)]
+    res = run(inv, [f"{e0 + 1000.0 * x} {n0 - 1000.0 * y}" for x, y in pix])
+    corners = [(float(r[1]), float(r[0])) for r in res]
+    out = ["# zone 32 map into zone 33 (cs2cs): corner index lat long northing easting"]
+    for c, ((x, y), (la, lo)) in enumerate(zip(pix, corners)):
+        out.append(f"zone_corner {c} {fmt(la)} {fmt(lo)} {fmt(n0 - 1000.0 * y)} {fmt(e0 + 1000.0 * x)}")
+    south = min(corners[1][0], corners[2][0])
+    north = max(corners[0][0], corners[3][0])
+    west = min(corners[0][1], corners[1][1])
+    east = max(corners[3][1], corners[2][1])
+    pts = []
+    for i in range(11):
+        pts.append((south + (north - south) * i / 10, 13.0, i < 10))
+    for i in range(11):
+        lo = west + (east - west) * i / 10
+        if lo > 12.0:
+            pts.append((48.0, lo, i < 10))
+    res = run(fwd, [f"{lo!r} {la!r}" for la, lo, _ in pts])
+    out.append("# vertices: lat long x y drawn(1 unless the polyline's last vertex), pixel rounded by hand")
+    for (la, lo, drawn), r in zip(pts, res):
+        x, y = (float(r[0]) - e0) / 1000.0, (n0 - float(r[1])) / 1000.0
+        # A vertex too near a half pixel would test rounding noise, not the projection.
+        if abs(x - math.floor(x) - 0.5) < 1e-3 or abs(y - math.floor(y) - 0.5) < 1e-3:
+            continue
+        out.append(f"zone_vertex {fmt(la)} {fmt(lo)} {int(round(x))} {int(round(y))} {int(drawn)}")
+    return out
+
+
+def main(which):
+    if "models" in which:
+        with open(os.path.join(OUT, "cal_svd_cases.txt"), "w") as f:
+            f.write("\n".join(svd_cases()) + "\n")
+        lines = ["# Calibration models end to end; made by tests/geomap/make_cal_fixtures.py"]
+        lines += polynomial_section("equirect", 1)
+        lines += polynomial_section("biquad", 2)
+        lines += miller_section()
+        lines += eqconic_section()
+        lines += lambert_section()
+        lines += utm_section()
+        with open(os.path.join(OUT, "cal_models.txt"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+    if "grid" in which:
+        grid = ["# Graticule layer across a UTM zone border; made by tests/geomap/make_cal_fixtures.py"]
+        grid += grid_section()
+        with open(os.path.join(OUT, "cal_grid.txt"), "w") as f:
+            f.write("\n".join(grid) + "\n")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:] or ["models", "grid"])

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -220,5 +221,30 @@ TEST(FileInfo, RegularFileExistsRefusesFoldersAndFifosWithoutBlocking) {
     } catch (const EInOutError& e) {
       EXPECT_NE(std::string(e.what()).find(odd), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(FileInfo, RewriteTextFileSafelyReplacesOnlyWhenComplete) {
+  test::TempDir dir;
+  const std::string name = dir.File("t.txt");
+  WriteAll(name, "old");
+  EXPECT_THROW(RewriteTextFileSafely(name,
+                                     [](TTextFile& F) {
+                                       F.WriteLn("half");
+                                       throw EInOutError("disk full");
+                                     }),
+               EInOutError);
+  EXPECT_EQ(ReadAll(name), "old");
+  RewriteTextFileSafely(name, [](TTextFile& F) { F.WriteLn("new"); });
+  EXPECT_EQ(ReadAll(name), "new\r\n");
+  // No scratch file is left behind either way; a missing folder names the target.
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+  try {
+    RewriteTextFileSafely(dir.File("none/t.txt"), [](TTextFile&) {});
+    ADD_FAILURE();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("none/t.txt'"), std::string::npos) << e.what();
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -165,6 +166,57 @@ TEST(GraphicsStretch, HugeRectanglesAreClippedBeforeAnyLoop) {
                INT32_MIN, INT32_MIN);
     StretchBlt(*dst.GetCanvas(), 0, 0, 10, 10, *src.GetCanvas(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
   }
+}
+
+TEST(GraphicsStretch, UnscaledCopiesConvertEveryFifteenBitValue) {
+  // All 32768 values of a 15-bit picture, 256 x 128, each channel widened by bit
+  // replication (v << 3 | v >> 2) in 24 and 32 bits. Runs of odd length starting at
+  // odd columns cover the vector steps and the single-pixel tails.
+  TBitmap src;
+  src.SetPixelFormat(pf15bit);
+  src.SetSize(256, 128);
+  for (int y = 0; y < 128; ++y) {
+    uint8_t* row = src.GetScanLine(y);
+    for (int x = 0; x < 256; ++x) {
+      const auto v = static_cast<uint16_t>(y * 256 + x);
+      std::memcpy(row + 2 * x, &v, 2);
+    }
+  }
+  auto widened = [](int v) {
+    auto w = [](int c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); };
+    return RGBColor(w((v >> 10) & 31), w((v >> 5) & 31), w(v & 31));
+  };
+  for (TPixelFormat f : {pf24bit, pf32bit}) {
+    TBitmap dst;
+    dst.SetPixelFormat(f);
+    dst.SetSize(260, 128);
+    dst.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+    dst.GetCanvas()->FillRect(Rect(0, 0, 260, 128));
+    for (auto [x, w] : {std::pair{0, 256}, {1, 255}, {3, 37}, {250, 6}}) {
+      dst.GetCanvas()->CopyRect(Rect(x + 2, 0, x + 2 + w, 128), *src.GetCanvas(), Rect(x, 0, x + w, 128));
+      for (int y = 0; y < 128; ++y) {
+        ASSERT_EQ(dst.GetCanvas()->GetPixel(x + 1, y), x == 0 ? clFuchsia : widened(y * 256 + x - 1)) << f;
+        for (int i = 0; i < w; ++i)
+          ASSERT_EQ(dst.GetCanvas()->GetPixel(x + 2 + i, y), widened(y * 256 + x + i)) << f << " " << x + i << "," << y;
+      }
+    }
+    EXPECT_EQ(dst.GetCanvas()->GetPixel(258, 0), clFuchsia);
+  }
+  // The other way the top five bits are kept; 4 bits take the nearest standard colour.
+  TBitmap wide, narrow, four;
+  FillGrey(wide, {{0x87, 0xFF, 0x10}});
+  narrow.SetPixelFormat(pf15bit);
+  narrow.SetSize(3, 1);
+  narrow.GetCanvas()->CopyRect(Rect(0, 0, 3, 1), *wide.GetCanvas(), Rect(0, 0, 3, 1));
+  EXPECT_EQ(narrow.GetCanvas()->GetPixel(0, 0), Grey(0x84));
+  EXPECT_EQ(narrow.GetCanvas()->GetPixel(1, 0), Grey(0xFF));
+  EXPECT_EQ(narrow.GetCanvas()->GetPixel(2, 0), Grey(0x10));
+  four.SetPixelFormat(pf4bit);
+  four.SetSize(3, 1);
+  four.GetCanvas()->CopyRect(Rect(0, 0, 3, 1), *wide.GetCanvas(), Rect(0, 0, 3, 1));
+  EXPECT_EQ(four.GetCanvas()->GetPixel(0, 0), clGray);
+  EXPECT_EQ(four.GetCanvas()->GetPixel(1, 0), clWhite);
+  EXPECT_EQ(four.GetCanvas()->GetPixel(2, 0), clBlack);
 }
 
 TEST(GraphicsStretch, CopyWithinOneBitmapReadsTheOriginal) {

@@ -202,6 +202,31 @@ TEST_P(TagReader, EmptyInputAndEmptyTagList) {
   EXPECT_EQ(ReadAll("<geomap>x</geomap>", {"only"}), (std::vector<THit>{{0, "", ""}}));
 }
 
+TEST_P(TagReader, FormsWithoutContentReportTheSameTagsAndAttributes) {
+  // Unclosed start tags, whose contents would run to the end of the input.
+  std::string file = "<geomap id=\"x\">\n";
+  for (int i = 0; i < 50; ++i) file += "<geomap a=\"" + std::to_string(i) + "\"><landmark lat=\"1\"/><calline>\n";
+  file += "<symbol/></geomap><foreign><landmark lat=\"2\">";
+  const std::vector<std::string> tags = {"/geomap", "landmark", "symbol", "geomap", "invalidtag"};
+  std::vector<THit> hits = ReadAll(file, tags);
+  for (THit& h : hits) h.Content.clear();
+
+  std::vector<THit> bare;
+  THit h;
+  TMemoryStream s = StreamOf(file);
+  const std::string name = FDir.File("bare.xml");
+  WriteFile(name, file);
+  TTextFile f;
+  f.Reset(name);
+  do {
+    h.Index = GetParam() == TInput::Stream ? ReadNextTagInStream(s, tags, h.Attributes)
+                                           : ReadNextTagInTextFile(f, tags, h.Attributes);
+    bare.push_back(h);
+  } while (h.Index != 4 && bare.size() < 1000);
+  EXPECT_EQ(bare, hits);
+  EXPECT_EQ(bare.size(), 1u + 50u * 2u + 3u + 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothInputs, TagReader, ::testing::Values(TInput::Stream, TInput::TextFile),
                          [](const auto& info) { return info.param == TInput::Stream ? "Stream" : "TextFile"; });
 

@@ -1,0 +1,146 @@
+// Feeds arbitrary bytes to the calibration readers: the free-standing ParseCalibData
+// and the map control's LoadCalDataFromXML (its map image request points nowhere),
+// then draws the graticule layer in every mode. Findings besides crashes: a read
+// that returns false or raises and still changes something, and a successful read
+// whose whole-number fields do not survive a write and a second read.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "geomap/calibration_file.h"
+#include "geomap/geomapcontrol.h"
+#include "geomap/internal/map_view.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/streams.h"
+
+namespace {
+
+using namespace vrk;
+
+class TFuzzMap : public TGeoMap {
+ public:
+  TFuzzMap() : TGeoMap(nullptr) {
+    OnMapImageRequest = [](TObject*, std::string& FileName) { FileName = "/nonexistent-vrkgeo-fuzz/none.bmp"; };
+  }
+  void DrawLayer(TBitmap& Bmp) {
+    TMapView v;
+    v.Canvas = Bmp.GetCanvas();
+    v.Width = Bmp.GetWidth();
+    v.Height = Bmp.GetHeight();
+    DrawGraticuleLayer(v);
+  }
+};
+
+void Check(bool Ok) {
+  if (!Ok) std::abort();
+}
+
+int32_t NormalZone(int32_t Zone) { return Zone >= 1 && Zone <= 60 ? Zone : -1; }
+
+// The fields that a write and a read keep exactly.
+void CheckWholeNumbers(const TCalibData& A, const TCalibData& B, bool Normalised) {
+  Check(A.NumCalLines == B.NumCalLines && A.NumCalPoints == B.NumCalPoints && A.Ellipsoid == B.Ellipsoid);
+  if (Normalised) Check(NormalZone(A.UTMZone) == NormalZone(B.UTMZone));
+  else Check(A.UTMZone == B.UTMZone);
+  if (NormalZone(A.UTMZone) > 0) Check(A.UTMSouth == B.UTMSouth);
+  for (int32_t l = 1; l <= A.NumCalLines; ++l) {
+    const TCalLine& a = A.CalLines[l];
+    const TCalLine& b = B.CalLines[l];
+    Check(a.Kind == b.Kind && a.NumPoints == b.NumPoints);
+    for (int32_t i = 1; i <= a.NumPoints; ++i) Check(a.Points[i] == b.Points[i]);
+  }
+  for (int32_t i = 1; i <= A.NumCalPoints; ++i)
+    Check(A.CalPoints[i].X == B.CalPoints[i].X && A.CalPoints[i].Y == B.CalPoints[i].Y);
+}
+
+const std::string& ScratchName() {
+  static const std::string name = "/tmp/vrkgeo-calfile-fuzz-" + std::to_string(::getpid()) + ".xml";
+  return name;
+}
+
+void FuzzParse(TMemoryStream& In) {
+  TCalibData d{};
+  d.Caption = "before";
+  d.NumCalPoints = 1;
+  d.CalPoints[1] = {47.0, 8.0, 1, 2};
+  TCalibModel model = cmMillerCylindrical;
+  const TCalibData before = d;
+  bool ok = false;
+  try {
+    ok = ParseCalibData(&In, "", d, model);
+  } catch (const EVrkGeoMapError&) {
+  }
+  if (!ok) {
+    Check(d == before && model == cmMillerCylindrical);
+    return;
+  }
+  {
+    TTextFile f;
+    f.Rewrite(ScratchName());
+    WriteRawCalDataToOpenXMLFile(f, true, "fz", d, model);
+    f.Close();
+  }
+  TCalibData e{};
+  TCalibModel model2 = cmUndefined;
+  Check(ParseCalibData(ScratchName(), "fz", e, model2));
+  Check(model2 == model);
+  CheckWholeNumbers(d, e, false);
+}
+
+void FuzzMap(TMemoryStream& In) {
+  TFuzzMap map;
+  TBitmap image;
+  image.SetPixelFormat(pf24bit);
+  image.SetSize(64, 48);
+  map.SetMapBitMap(image);
+  map.SetCalibModel(cmEquiRect);
+  map.AddCalibPoint(48.8, 8.4, 5, 5);
+  map.AddCalibPoint(48.7, 9.8, 60, 8);
+  map.AddCalibPoint(47.3, 8.9, 30, 40);
+  const TCalibData before = map.GetCalibData();
+  const std::string name = map.GetMapImgName();
+  int32_t px = 0, py = 0;
+  map.CalcPixelCoords(48.0, 9.0, px, py);
+  bool ok = false;
+  try {
+    ok = map.LoadCalDataFromXML(&In, "");
+  } catch (const EVrkGeoMapError&) {
+  }
+  if (!ok) {
+    int32_t qx = 0, qy = 0;
+    map.CalcPixelCoords(48.0, 9.0, qx, qy);
+    Check(map.GetCalibData() == before && map.GetCalibModel() == cmEquiRect && map.GetMapImgName() == name &&
+          qx == px && qy == py);
+  } else {
+    TMemoryStream out;
+    map.SaveCalDataAsXML(out, "fz");
+    out.SetPosition(0);
+    TFuzzMap again;
+    Check(again.LoadCalDataFromXML(&out, "fz"));
+    Check(again.GetCalibModel() == map.GetCalibModel());
+    CheckWholeNumbers(map.GetCalibData(), again.GetCalibData(), true);
+  }
+  TBitmap canvas;
+  canvas.SetPixelFormat(pf24bit);
+  canvas.SetSize(64, 48);
+  for (TShowGrat g : {sgNone, sgPoints, sgLines, sgPointsAndLines, sgUTMGrid, sgPointsAndUTMGrid}) {
+    map.SetShowGrat(g);
+    map.DrawLayer(canvas);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  TMemoryStream in;
+  in.WriteBuffer(Data, static_cast<int64_t>(Size));
+  in.SetPosition(0);
+  FuzzParse(in);
+  in.SetPosition(0);
+  FuzzMap(in);
+  return 0;
+}

@@ -1,0 +1,286 @@
+// TGeoMap: the graticule layer. Parallels and meridians, the fitted calibration
+// lines, the UTM grid and the calibration-point markers, all drawn through a view
+// record so that painting and output share them.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "geomap/geomapcontrol.h"
+#include "geomap/internal/map_view.h"
+#include "support/mathpack.h"
+#include "support/pixelround.h"
+
+namespace vrk {
+
+namespace {
+
+// A family with more lines than this is not drawn: a corner far off or a tiny
+// spacing must not hang a paint.
+constexpr int64_t MaxFamilyLines = 10000;
+
+// Half-diagonals of the marker's diamonds; the cross has the first.
+constexpr int32_t MarkerInner = 8;
+constexpr int32_t MarkerHalo = 9;
+constexpr int32_t MarkerOuter = 10;
+constexpr TColor MarkerHaloColor = 0xFFFFFF;
+
+// Lines per degree for the automatic spacing: the power of ten that brings Span to
+// at least 1. 0 when Span is 0 or not a number, so that the family is left out.
+double AutoLinesPerUnit(double Span) {
+  double s = std::fabs(Span);
+  if (!(s > 0.0) || !std::isfinite(s)) return 0.0;
+  double f = 1.0;
+  while (s < 1.0) {
+    f *= 10.0;
+    s *= 10.0;
+  }
+  return f;
+}
+
+// Number of lines k = 0, 1, ... whose value Line(k) lies below Limit; 0 when there
+// would be more than MaxFamilyLines. Each value is computed from k afresh, so the
+// lines do not drift as repeated additions would.
+template <class TLineValue>
+int64_t FamilySize(TLineValue Line, double Limit) {
+  int64_t n = 0;
+  while (n <= MaxFamilyLines && Line(n) < Limit) ++n;
+  return n > MaxFamilyLines ? 0 : n;
+}
+
+// Draws polylines given in map-image pixels on the view's canvas; a Break starts a
+// new piece with a move.
+class TViewPolyline {
+ public:
+  explicit TViewPolyline(const TMapView& View) : FView(View), FCanvas(*View.Canvas) {}
+  void Add(const TPoint& MapPixel) {
+    const TPoint c = FView.MapImageToCanvas(MapPixel);
+    if (FOpen) FCanvas.LineTo(c.X, c.Y);
+    else FCanvas.MoveTo(c.X, c.Y);
+    FOpen = true;
+  }
+  void Break() { FOpen = false; }
+
+ private:
+  const TMapView& FView;
+  TCanvas& FCanvas;
+  bool FOpen = false;
+};
+
+// Draws the line between two drawn-area points clipped to the box; nothing when no
+// part of it lies in the box or a clipped end is no pixel.
+void DrawClipped(const TMapView& View, const TSLine& Line, double Left, double Top, double Right, double Bottom) {
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+  if (!Line.ClipBox(Left, Top, Right, Bottom, x1, y1, x2, y2)) return;
+  int32_t ax = 0, ay = 0, bx = 0, by = 0;
+  if (!RoundToPixel(x1, ax) || !RoundToPixel(y1, ay) || !RoundToPixel(x2, bx) || !RoundToPixel(y2, by)) return;
+  TCanvas& canvas = *View.Canvas;
+  canvas.MoveTo(RoundToPixel(static_cast<double>(ax) - View.Offset.X),
+                RoundToPixel(static_cast<double>(ay) - View.Offset.Y));
+  canvas.LineTo(RoundToPixel(static_cast<double>(bx) - View.Offset.X),
+                RoundToPixel(static_cast<double>(by) - View.Offset.Y));
+}
+
+// Segments per parallel and per meridian of the point models (a meridian of the
+// conic model is one straight segment).
+int32_t ParallelSegments(TCalibModel Model) {
+  return Model == cmEquiRect || Model == cmUTM ? 10 : 100;
+}
+int32_t MeridianSegments(TCalibModel Model) {
+  if (Model == cmConicConformal) return 1;
+  return ParallelSegments(Model);
+}
+
+bool ShowsPoints(TShowGrat Mode) { return Mode == sgPoints || Mode == sgPointsAndLines; }
+bool ShowsLines(TShowGrat Mode) { return Mode == sgLines || Mode == sgPointsAndLines; }
+bool ShowsGrid(TShowGrat Mode) { return Mode == sgUTMGrid || Mode == sgPointsAndUTMGrid; }
+
+}  // namespace
+
+void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
+  // A view needs a positive, finite scale; the fitted lines step along it.
+  if (FGraticuleMode == sgNone || View.Canvas == nullptr || !(View.Magnification > 0.0) ||
+      !std::isfinite(View.Magnification))
+    return;
+  const TMapCalibration& cal = FCalibration;
+  const TCalibData& data = cal.GetCalibData();
+  const TCalibModel model = cal.GetCalibModel();
+  TPen& pen = *View.Canvas->GetPen();
+  pen.SetStyle(psSolid);
+
+  if (model == cmParabolicIp) {
+    if (ShowsGrid(FGraticuleMode)) return;
+    // The display fit is made per paint from the lines' own points; the matrix of
+    // the conversions is not used for it.
+    TCurveFit fit;
+    const int32_t lines = std::clamp(data.NumCalLines, 0, MaxCalLines);
+    for (int32_t l = 1; l <= lines; ++l) {
+      const TCalLine& line = data.CalLines[l];
+      const int32_t points = std::clamp(line.NumPoints, 0, MaxCalLinePoints);
+      const bool parallel = line.Kind == gtlParallel;
+      if (ShowsLines(FGraticuleMode)) {
+        pen.SetColor(FGraticuleColor);
+        fit.Init();
+        for (int32_t i = 1; i <= points; ++i) {
+          const TPoint& p = line.Points[i];
+          if (parallel) fit.EnterStatValue(p.X, p.Y);
+          else fit.EnterStatValue(p.Y, p.X);
+        }
+        double k0 = 0.0, k1 = 0.0, k2 = 0.0, quality = 0.0;
+        fit.CalcParabolFit(k0, k1, k2, quality);
+        // Along the visible columns (rows for a meridian), up to and including the
+        // first one that is not below the view's far edge.
+        const int64_t start = parallel ? View.TopLeft.X : View.TopLeft.Y;
+        const double limit = (parallel ? View.Width : View.Height) / View.Magnification + static_cast<double>(start);
+        TViewPolyline poly(View);
+        for (int64_t t = start; t <= std::numeric_limits<int32_t>::max(); ++t) {
+          const double td = static_cast<double>(t);
+          int32_t across = 0;
+          if (RoundToPixel(k0 + k1 * td + k2 * td * td, across)) {
+            const int32_t along = static_cast<int32_t>(t);
+            poly.Add(parallel ? TPoint{along, across} : TPoint{across, along});
+          } else {
+            poly.Break();
+          }
+          if (!(td < limit)) break;
+        }
+      }
+      if (ShowsPoints(FGraticuleMode))
+        for (int32_t i = 1; i <= points; ++i) DrawCalibPointMarker(View, line.Points[i].X, line.Points[i].Y);
+    }
+    return;
+  }
+
+  if (model < cmBiquadraticPn || model > cmUTM) return;
+  const int32_t numPoints = std::clamp(data.NumCalPoints, 0, MaxCalPoints);
+  const bool fitted = numPoints >= (model == cmBiquadraticPn ? 6 : 3);
+
+  if (fitted && ShowsLines(FGraticuleMode)) {
+    const TCoords& c = data.Corners;
+    const double south = std::min(c[gcoBottomLeft].Lat, c[gcoBottomRight].Lat);
+    const double north = std::max(c[gcoTopLeft].Lat, c[gcoTopRight].Lat);
+    const double west = std::min(c[gcoTopLeft].Long, c[gcoBottomLeft].Long);
+    const double east = std::max(c[gcoTopRight].Long, c[gcoBottomRight].Long);
+    const bool bounded = std::isfinite(south) && std::isfinite(north) && std::isfinite(west) && std::isfinite(east);
+    pen.SetColor(FGraticuleColor);
+    auto linesPerDegree = [&](double Span) {
+      return FGraticuleSpacing > 0.0 ? 1.0 / FGraticuleSpacing : AutoLinesPerUnit(Span);
+    };
+    // Parallels: (T + k) / F from T = trunc(South * F) while below North.
+    const double fLat = linesPerDegree(north - south);
+    const double tLat = std::trunc(south * fLat);
+    if (bounded && std::isfinite(fLat) && fLat > 0.0 && std::isfinite(tLat)) {
+      const auto lat = [&](int64_t k) { return (tLat + static_cast<double>(k)) / fLat; };
+      const int64_t count = FamilySize(lat, north);
+      const int32_t n = ParallelSegments(model);
+      for (int64_t k = 0; k < count; ++k) {
+        const double value = lat(k);
+        TViewPolyline poly(View);
+        for (int32_t i = 0; i <= n; ++i) {
+          TPoint p{};
+          CalcPixelCoords(value, west + (east - west) * i / n, p.X, p.Y);
+          poly.Add(p);
+        }
+      }
+    }
+    // Meridians: (T + k) / F from T = trunc(West * F) while below East.
+    const double fLong = linesPerDegree(east - west);
+    const double tLong = std::trunc(west * fLong);
+    if (bounded && std::isfinite(fLong) && fLong > 0.0 && std::isfinite(tLong)) {
+      const auto lon = [&](int64_t k) { return (tLong + static_cast<double>(k)) / fLong; };
+      const int64_t count = FamilySize(lon, east);
+      const int32_t n = MeridianSegments(model);
+      for (int64_t k = 0; k < count; ++k) {
+        const double value = lon(k);
+        TViewPolyline poly(View);
+        for (int32_t i = 0; i <= n; ++i) {
+          TPoint p{};
+          CalcPixelCoords(south + (north - south) * i / n, value, p.X, p.Y);
+          poly.Add(p);
+        }
+      }
+    }
+  }
+
+  if (fitted && model == cmUTM && ShowsGrid(FGraticuleMode)) {
+    pen.SetColor(FGraticuleColor);
+    // Corners in the map's own zone and hemisphere: the lines stay straight and
+    // continuous where the map reaches into the next zone or across the equator.
+    const TCoords& c = data.Corners;
+    double nTL = 0.0, eTL = 0.0, nBL = 0.0, eBL = 0.0, nBR = 0.0, eBR = 0.0;
+    if (cal.GeoToUTM(c[gcoTopLeft].Lat, c[gcoTopLeft].Long, nTL, eTL) &&
+        cal.GeoToUTM(c[gcoBottomLeft].Lat, c[gcoBottomLeft].Long, nBL, eBL) &&
+        cal.GeoToUTM(c[gcoBottomRight].Lat, c[gcoBottomRight].Long, nBR, eBR)) {
+      const double step =
+          FUTMGridSpacing > 0 ? static_cast<double>(FUTMGridSpacing) : std::max(1.0, Round125(std::fabs(nTL - nBL) / 10.0));
+      // The map's rectangle in drawn-area pixels.
+      const double mag = View.Magnification;
+      const double left = -static_cast<double>(View.TopLeft.X) * mag;
+      const double top = -static_cast<double>(View.TopLeft.Y) * mag;
+      const double right = (static_cast<double>(FMapWidth) - View.TopLeft.X) * mag;
+      const double bottom = (static_cast<double>(FMapHeight) - View.TopLeft.Y) * mag;
+      TSLine clipper;
+      auto drawGridLine = [&](const TPoint& A, const TPoint& B) {
+        const TPoint a = View.MapImageToControl(A);
+        const TPoint b = View.MapImageToControl(B);
+        clipper.LineFrom2Points(a.X, a.Y, b.X, b.Y);
+        DrawClipped(View, clipper, left, top, right, bottom);
+      };
+      // Northing lines run one step past the top-left corner's northing.
+      const double tN = std::trunc(nBL / step);
+      if (std::isfinite(tN)) {
+        const auto northing = [&](int64_t k) { return (tN + static_cast<double>(k)) * step; };
+        const int64_t count = FamilySize(northing, nTL + step);
+        for (int64_t k = 0; k < count; ++k) {
+          const double v = northing(k);
+          drawGridLine({0, CalcUTMyFromNorthingX(v, 0)}, {FMapWidth, CalcUTMyFromNorthingX(v, FMapWidth)});
+        }
+      }
+      // Easting lines stop before the bottom-right corner's easting.
+      const double tE = std::trunc(eBL / step);
+      if (std::isfinite(tE)) {
+        const auto easting = [&](int64_t k) { return (tE + static_cast<double>(k)) * step; };
+        const int64_t count = FamilySize(easting, eBR);
+        for (int64_t k = 0; k < count; ++k) {
+          const double v = easting(k);
+          drawGridLine({CalcUTMxFromEastingY(v, 0), 0}, {CalcUTMxFromEastingY(v, FMapHeight), FMapHeight});
+        }
+      }
+    }
+  }
+
+  const bool markers = ShowsPoints(FGraticuleMode) || (model == cmUTM && FGraticuleMode == sgPointsAndUTMGrid);
+  if (markers)
+    for (int32_t i = 1; i <= numPoints; ++i) DrawCalibPointMarker(View, data.CalPoints[i].X, data.CalPoints[i].Y);
+}
+
+void TGeoMap::DrawCalibPointMarker(const TMapView& View, int32_t X, int32_t Y) {
+  if (View.Canvas == nullptr) return;
+  const TPoint c = View.MapImageToCanvas(TPoint{X, Y});
+  // A marker whose outline would leave the 32-bit range lies far outside any canvas.
+  constexpr int32_t lo = std::numeric_limits<int32_t>::min() + MarkerOuter;
+  constexpr int32_t hi = std::numeric_limits<int32_t>::max() - MarkerOuter;
+  if (c.X < lo || c.X > hi || c.Y < lo || c.Y > hi) return;
+  TCanvas& canvas = *View.Canvas;
+  TPen& pen = *canvas.GetPen();
+  pen.SetStyle(psSolid);
+  auto diamond = [&](int32_t r) {
+    canvas.MoveTo(c.X - r, c.Y);
+    canvas.LineTo(c.X, c.Y - r);
+    canvas.LineTo(c.X + r, c.Y);
+    canvas.LineTo(c.X, c.Y + r);
+    canvas.LineTo(c.X - r, c.Y);
+  };
+  pen.SetColor(FCalibPointColor);
+  canvas.MoveTo(c.X - MarkerInner, c.Y);
+  canvas.LineTo(c.X + MarkerInner, c.Y);
+  canvas.MoveTo(c.X, c.Y - MarkerInner);
+  canvas.LineTo(c.X, c.Y + MarkerInner);
+  diamond(MarkerInner);
+  pen.SetColor(MarkerHaloColor);
+  diamond(MarkerHalo);
+  pen.SetColor(FCalibPointColor);
+  diamond(MarkerOuter);
+}
+
+}  // namespace vrk
