@@ -1,6 +1,7 @@
 #include "apps/map_source.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "apps/default_map.h"
 
@@ -11,6 +12,7 @@ const std::vector<TOptionSpec> MapSourceOptions = {
     {"point", 0, "X,Y,LAT,LON", "a reference point: pixel and its position in degrees (repeat)", true},
     {"zone", 0, "ZONEh", "UTM zone of the utm model, e.g. 32n (default: the first point's)"},
     {"corners", 0, "N,W,S,E", "calibrate equirectangularly from the picture's corners (degrees)"},
+    {"id", 0, "ID", "the section of a calibration file MAP (default: the first)"},
 };
 
 namespace {
@@ -120,6 +122,38 @@ void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRef
     throw EFailure("the points do not determine the model (too few, or in a line)");
 }
 
+bool IsCalibrationFile(const std::string& File) {
+  const std::string ext = Lower(ExtractFileExt(File));
+  if (ext == ".jpg" || ext == ".jpeg" || ext == ".bmp") return false;
+  if (ext == ".xml") return true;
+  std::FILE* f = std::fopen(File.c_str(), "rb");
+  if (!f) return false;
+  int c;
+  do c = std::fgetc(f);
+  while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+  std::fclose(f);
+  return c == '<';
+}
+
+void LoadCalibrationFile(TGeoMap& Map, const std::string& File, const std::string& Id) {
+  // The file names its picture; a relative name is looked for beside the file first.
+  const std::string folder = ExtractFilePath(File);
+  Map.OnMapImageRequest = [&folder](TObject*, std::string& Name) {
+    if (!Name.empty() && Name[0] != '/' && !folder.empty() && FileExists(folder + Name)) Name = folder + Name;
+  };
+  bool found = false;
+  try {
+    found = Map.LoadCalDataFromXML(File, Id);
+  } catch (const std::exception& e) {
+    Map.OnMapImageRequest = nullptr;
+    throw EFailure(File + ": " + e.what());
+  }
+  Map.OnMapImageRequest = nullptr;
+  if (!found) throw EFailure(File + ": no calibration section" + (Id.empty() ? std::string() : " \"" + Id + "\""));
+  if (Map.GetMapWidth() == 0)
+    throw EFailure(File + ": its picture \"" + Map.GetCalibData().MapName + "\" cannot be read");
+}
+
 std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Args) {
   const bool corners = Args.Has("corners");
   const bool points = Args.Has("model") || Args.Has("point");
@@ -129,6 +163,12 @@ std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Ar
   if (File.empty()) {
     if (corners || points) throw EUsage("--corners and --model calibrate a MAP picture given as argument");
     return LoadDefaultMap(Map);
+  }
+  if (Args.Has("id") && !IsCalibrationFile(File)) throw EUsage("--id is for a calibration file");
+  if (RegularFileExists(File) && IsCalibrationFile(File)) {
+    if (corners || points) throw EUsage("a calibration file brings its calibration: no --corners or --model");
+    LoadCalibrationFile(Map, File, Args.Get("id"));
+    return File;
   }
   TCalibModel model = cmUndefined;
   std::vector<TRefPoint> refs;

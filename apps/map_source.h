@@ -11,7 +11,7 @@
 
 namespace vrk::cli {
 
-// --model, --point, --corners, --zone.
+// --model, --point, --corners, --zone, --id.
 extern const std::vector<TOptionSpec> MapSourceOptions;
 
 // A reference point: map-image pixel and its position in degrees.
@@ -32,7 +32,15 @@ void LoadPicture(TGeoMap& Map, const std::string& File);
 // first point's). Raises EFailure when the points do not determine the model.
 void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args);
 
-// Opens File (empty: the default map) as Args say: --model with --point, or --corners.
+// Whether File is a calibration file rather than a picture (by its extension, else by
+// its first character).
+bool IsCalibrationFile(const std::string& File);
+// Loads section Id (empty: the first) of a calibration file with its picture, looked
+// for beside the file when named relatively. Raises EFailure naming the file.
+void LoadCalibrationFile(TGeoMap& Map, const std::string& File, const std::string& Id);
+
+// Opens File (empty: the default map) as Args say: a calibration file (--id), or a
+// picture calibrated by --model with --point, or by --corners.
 // Returns what was opened, for messages.
 std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Args);
 

@@ -1,6 +1,7 @@
 // vrkgeo render, end to end, on a small map whose picture is worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,76 @@ TEST_F(RenderTool, CenterAndMagnification) {
   EXPECT_EQ(c.GetPixel(179, 100), Navy15);
   EXPECT_EQ(c.GetPixel(200, 100), Navy15);
   EXPECT_EQ(c.GetPixel(190, 110), Navy15);
+}
+
+// A 30-degree graticule on the one-pixel-per-degree map: the meridian of 0 E is column
+// 180 and the parallel of 30 N row 60, in the graticule's blue.
+TEST_F(RenderTool, GraticuleLines) {
+  TBitmap b;
+  Render({"--size", "360x180", "--grid", "30"}, b);
+  TCanvas& c = *b.GetCanvas();
+  constexpr TColor Blue = 0xFF0000;
+  EXPECT_EQ(c.GetPixel(180, 40), Blue);
+  EXPECT_EQ(c.GetPixel(150, 40), Blue);  // 30 W
+  EXPECT_EQ(c.GetPixel(100, 60), Blue);
+  EXPECT_EQ(c.GetPixel(100, 120), Blue);  // 30 S
+  EXPECT_EQ(c.GetPixel(181, 40), Navy15);
+  EXPECT_EQ(c.GetPixel(100, 61), Navy15);
+  EXPECT_EQ(c.GetPixel(100, 59), Navy15);
+  // auto puts at most twelve lines across the 360 degrees: every 30 degrees.
+  TBitmap a;
+  Render({"--size", "360x180", "--grid", "auto"}, a);
+  for (int y = 0; y < 180; y += 7)
+    for (int x = 0; x < 360; x += 5) ASSERT_EQ(a.GetCanvas()->GetPixel(x, y), c.GetPixel(x, y)) << x << "," << y;
+}
+
+// Landmark symbols: a capital is a red cross of half size 4 with a white halo; its
+// centre is (rnd(180 + longitude), rnd(90 - latitude)) on this map. A trace
+// runs in red through the map pixels of its positions.
+TEST_F(RenderTool, CapitalsAndTrace) {
+  WriteWholeFile(Dir.File("trace.txt"), "0 -170\n0 -160\n\n-80 -170\n-80 -160\n");
+  TBitmap b;
+  Render({"--size", "360x180", "--capitals", "--trace", Dir.File("trace.txt")}, b);
+  TCanvas& c = *b.GetCanvas();
+  const TCountryRec* nz = nullptr;
+  for (const TCountryRec& r : CountryData)
+    if (r.Name == "New Zealand") nz = &r;
+  ASSERT_NE(nz, nullptr);
+  const int x = static_cast<int>(std::nearbyint(180 + nz->CapLong)), y = static_cast<int>(std::nearbyint(90 - nz->CapLat));
+  // The diagonals (the caption below may cross the centre row).
+  EXPECT_EQ(c.GetPixel(x - 2, y - 2), 0x0000FFu) << x << "," << y;
+  EXPECT_EQ(c.GetPixel(x + 2, y + 2), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(x + 2, y - 2), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(x + 1, y - 2), clWhite);
+  // The trace: 0 N from 170 W to 160 W is row 90, columns 10..20; the second stroke row 170.
+  EXPECT_EQ(c.GetPixel(15, 90), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(15, 170), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(15, 130), Navy15);  // strokes are not joined
+
+  WriteWholeFile(Dir.File("bad.txt"), "10 20\n95 0\n");
+  const TToolResult bad = RunTool({"render", Map(), "--corners", "90,-180,-90,180", "-o", Dir.File("o.bmp"), "--trace", Dir.File("bad.txt")});
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_NE(bad.Err.find("bad.txt:2:"), std::string::npos) << bad.Err;
+}
+
+// A landmark file: the default symbol (a blue cross of half size 7) at 20 N 40 E.
+TEST_F(RenderTool, LandmarkFile) {
+  {
+    TGeoMap m(nullptr);
+    m.AddLandMark(20, 40, 0);
+    TTextFile f;
+    f.Rewrite(Dir.File("marks.xml"));
+    m.WriteLandMarksToOpenXMLFile(f, true, "marks");
+    f.Close();
+  }
+  TBitmap b;
+  Render({"--size", "360x180", "--landmarks", Dir.File("marks.xml")}, b);
+  EXPECT_EQ(b.GetCanvas()->GetPixel(220, 70), 0xFF0000u);
+  EXPECT_EQ(b.GetCanvas()->GetPixel(227, 77), 0xFF0000u);
+  const TToolResult none = RunTool({"render", Map(), "-o", Dir.File("o.bmp"), "--landmarks", Dir.File("marks.xml"),
+                                    "--landmarks-id", "other"});
+  EXPECT_EQ(none.Status, 1);
+  EXPECT_NE(none.Err.find("no landmark section"), std::string::npos) << none.Err;
 }
 
 TEST_F(RenderTool, DefaultMap) {
