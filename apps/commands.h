@@ -14,5 +14,6 @@ int RunConvert(const TArgList& Args);
 int RunDb(const TArgList& Args);
 int RunInfo(const TArgList& Args);
 int RunRender(const TArgList& Args);
+int RunCalibrate(const TArgList& Args);
 
 }  // namespace vrk::cli

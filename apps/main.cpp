@@ -21,7 +21,8 @@ constexpr TCommand Commands[] = {
     {"convert", RunConvert, "convert positions read from standard input (UTM/UPS, geocentric, datums)"},
     {"db", RunDb, "create, fill, query, export and tidy a geographic database"},
     {"info", RunInfo, "describe a map image or a database"},
-    {"render", RunRender, "draw a map with grid to a picture file"},
+    {"render", RunRender, "draw a map with grid, landmarks and trace to a picture file"},
+    {"calibrate", RunCalibrate, "fit a calibration to reference points and save the map"},
 };
 
 void Usage(std::FILE* Out) {

@@ -117,8 +117,15 @@ void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRef
     for (const auto& p : Points) Map.AddCalibPoint(p.Lat, p.Long, p.X, p.Y);
   }
   Map.SetSuppressPaint(suppressed);
-  double lat = 0, lon = 0;
-  if (!Map.CalcLatLong(Points[0].X, Points[0].Y, lat, lon) || !std::isfinite(lat) || !std::isfinite(lon))
+  // A determined fit turns a step right and a step down into independent moves on the
+  // earth; points too few or in a line leave the two dependent.
+  double lat0 = 0, lon0 = 0, latx = 0, lonx = 0, laty = 0, lony = 0;
+  const TRefPoint& p = Points[0];
+  const bool valid = Map.CalcLatLong(p.X, p.Y, lat0, lon0) && Map.CalcLatLong(p.X + 1, p.Y, latx, lonx) &&
+                     Map.CalcLatLong(p.X, p.Y + 1, laty, lony);
+  const double a = lonx - lon0, b = lony - lon0, c = latx - lat0, d = laty - lat0;
+  const double det = a * d - b * c;
+  if (!valid || !std::isfinite(det) || std::fabs(det) <= 1e-9 * (std::fabs(a * d) + std::fabs(b * c)))
     throw EFailure("the points do not determine the model (too few, or in a line)");
 }
 
