@@ -1,5 +1,7 @@
 // vrkgeo info: what a map image or a database holds.
+#include <algorithm>
 #include <array>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,7 +16,8 @@ namespace vrk::cli {
 
 namespace {
 
-const std::vector<TOptionSpec> InfoOptions = {{"help", 'h', "", "show this help"}};
+const std::vector<TOptionSpec> InfoOptions = {{"id", 0, "ID", "the section of a calibration or landmark file (default: the first)"},
+                                              {"help", 'h', "", "show this help"}};
 
 bool IsDbFileName(const std::string& Name) {
   const std::string ext = Lower(ExtractFileExt(Name));
@@ -78,6 +81,72 @@ void ImageInfo(const std::string& Name, bool Jpeg) {
     std::printf("map          fits (at most %lld pixels)\n", static_cast<long long>(TGeoMap::MaxMapPixels));
 }
 
+void CalibrationInfo(const std::string& Name, const std::string& Id) {
+  TCalibData cal{};
+  TCalibModel model = cmUndefined;
+  bool found = false;
+  try {
+    found = ParseCalibData(Name, Id, cal, model);
+  } catch (const std::exception& e) {
+    throw EFailure(Name + ": " + e.what());
+  }
+  if (!found) throw EFailure(Name + ": no calibration section" + (Id.empty() ? std::string() : " \"" + Id + "\""));
+  std::printf("calibration  %s\nmodel        %s\npicture      %s%s\ncaption      %s\n", Name.c_str(),
+              std::string(CalibModelNames[model <= cmUndefined ? model : cmUndefined]).c_str(), cal.MapName.c_str(),
+              FileExists(ExtractFilePath(Name) + cal.MapName) || FileExists(cal.MapName) ? "" : " (not found)",
+              cal.Caption.c_str());
+  static constexpr const char* CornerNames[] = {"top left", "bottom left", "bottom right", "top right"};
+  for (std::size_t c = 0; c < 4; ++c)
+    std::printf("%-12s %s %s\n", CornerNames[c], GeoLatitude(cal.Corners[c].Lat, dfDegMinSec, 0).c_str(),
+                GeoLongitude(cal.Corners[c].Long, dfDegMinSec, 0).c_str());
+  std::printf("resolution   %.3f m per pixel\npoints       %d\nlines        %d\n", cal.Resolution, cal.NumCalPoints, cal.NumCalLines);
+  if (model == cmUTM) std::printf("UTM zone     %d%c\n", cal.UTMZone, cal.UTMSouth ? 's' : 'n');
+  std::printf("ellipsoid    %s\n", std::string(GeoEllipsoidId[cal.Ellipsoid < GeoEllipsoidCount ? cal.Ellipsoid : 0]).c_str());
+}
+
+void LandmarkInfo(const std::string& Name, const std::string& Id) {
+  TGeoMap map(nullptr);
+  map.SetName("Map");
+  map.SetSuppressPaint(true);
+  bool found = false;
+  try {
+    found = map.LoadLandMarks(Name, Id);
+  } catch (const std::exception& e) {
+    throw EFailure(Name + ": " + e.what());
+  }
+  if (!found) throw EFailure(Name + ": no landmark section" + (Id.empty() ? std::string() : " \"" + Id + "\""));
+  const int32_t n = map.GetNumLandMarks();
+  std::map<int, int64_t> classes;
+  double south = 90, north = -90, west = 180, east = -180;
+  for (int32_t i = 1; i <= n; ++i) {
+    const TLandMark lm = map.GetLandMarkData(i);
+    ++classes[lm.LMClass];
+    south = std::min(south, lm.Latitude);
+    north = std::max(north, lm.Latitude);
+    west = std::min(west, lm.Longitude);
+    east = std::max(east, lm.Longitude);
+  }
+  std::printf("landmarks    %s\ncount        %d\n", Name.c_str(), n);
+  for (const auto& [cls, count] : classes) std::printf("  class %-4d %lld\n", cls, static_cast<long long>(count));
+  if (n > 0)
+    std::printf("extent       %s .. %s, %s .. %s\n", GeoLatitude(south, dfDegrees, 4).c_str(), GeoLatitude(north, dfDegrees, 4).c_str(),
+                GeoLongitude(west, dfDegrees, 4).c_str(), GeoLongitude(east, dfDegrees, 4).c_str());
+}
+
+// Which of the XML-like files the first 64 KiB name: "calibration", "landmarks" or "".
+std::string XmlKind(const std::string& Name) {
+  std::FILE* f = std::fopen(Name.c_str(), "rb");
+  if (!f) return std::string();
+  std::string head(65536, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  std::fclose(f);
+  const std::string low = Lower(head);
+  const auto cal = low.find("<geomap "), lm = low.find("<gmlandmarks ");
+  if (cal != std::string::npos && (lm == std::string::npos || cal < lm)) return "calibration";
+  if (lm != std::string::npos) return "landmarks";
+  return std::string();
+}
+
 }  // namespace
 
 int RunInfo(const TArgList& Args) {
@@ -85,9 +154,10 @@ int RunInfo(const TArgList& Args) {
   if (args.Has("help")) {
     std::printf(
         "usage: vrkgeo info FILE\n\n"
-        "Describes a map image (JPEG or BMP: size, whether it fits a map) or a database\n"
-        "(named by its base path or any of its files: header, items by kind, extent,\n"
-        "unused bytes of the data file).\n\noptions:\n%s",
+        "Describes a map image (JPEG or BMP: size, whether it fits a map), a calibration\n"
+        "file (model, picture, corners, resolution, reference data), a landmark file\n"
+        "(count, classes, extent) or a database (named by its base path or any of its\n"
+        "files: header, items by kind, extent, unused bytes of the data file).\n\noptions:\n%s",
         OptionHelp(InfoOptions).c_str());
     return ExitOk;
   }
@@ -106,9 +176,12 @@ int RunInfo(const TArgList& Args) {
     std::fclose(f);
     if (got < 2) throw EFailure(name + ": not a map image or database (too short)");
   }
+  if (args.Has("id") && (head[0] == 0xFF || head[0] == 'B')) throw EUsage("--id is for calibration and landmark files");
   if (head[0] == 0xFF && head[1] == 0xD8) ImageInfo(name, true);
   else if (head[0] == 'B' && head[1] == 'M') ImageInfo(name, false);
-  else throw EFailure(name + ": not a map image (JPEG, BMP) or database");
+  else if (const std::string kind = XmlKind(name); kind == "calibration") CalibrationInfo(name, args.Get("id"));
+  else if (kind == "landmarks") LandmarkInfo(name, args.Get("id"));
+  else throw EFailure(name + ": not a map image (JPEG, BMP), calibration file, landmark file or database");
   return ExitOk;
 }
 

@@ -43,7 +43,7 @@ void ToZone(double Lat, double Long, int32_t Zone, bool South, double& Northing,
 TCalibModel ParseModel(const std::string& Name) {
   const std::string n = Lower(Name);
   for (const auto& m : ModelNames)
-    if (n == m.Short || n == ModelIds[m.Model]) return m.Model;
+    if (n == m.Short || n == ModelIds[m.Model] || n == CalibModelNames[m.Model]) return m.Model;
   throw EUsage("--model: unknown model \"" + Name + "\" (equirect, biquadratic, conic, miller, utm)");
 }
 

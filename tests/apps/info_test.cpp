@@ -46,6 +46,43 @@ TEST(Info, Database) {
   }
 }
 
+TEST(Info, CalibrationAndLandmarkFiles) {
+  TempDir dir;
+  {
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf24bit);
+    bmp.SetSize(200, 100);
+    bmp.SaveToFile(dir.File("m.bmp"));
+    TGeoMap m(nullptr);
+    m.SetSuppressPaint(true);
+    m.SetMapImgName(dir.File("m.bmp"));
+    m.SetCalibModel(cmEquiRect);
+    m.AddCalibPoint(50, 10, 0, 0);
+    m.AddCalibPoint(50, 12, 200, 0);
+    m.AddCalibPoint(49, 10, 0, 100);
+    m.SaveCalDataAsXML(dir.File("m.xml"), "sheet");
+    m.AddLandMark(49.5, 11, 0);
+    m.AddLandMark(49.25, 10.5, 0);
+    TTextFile f;
+    f.Rewrite(dir.File("lm.xml"));
+    m.WriteLandMarksToOpenXMLFile(f, true, "marks");
+    f.Close();
+  }
+  const TToolResult cal = RunTool({"info", dir.File("m.xml")});
+  EXPECT_EQ(cal.Status, 0) << cal.Err;
+  EXPECT_NE(cal.Out.find("model        equirect\n"), std::string::npos) << cal.Out;
+  EXPECT_NE(cal.Out.find("top left     50\xC2\xB0" "00'00\" N 10\xC2\xB0" "00'00\" E\n"), std::string::npos) << cal.Out;
+  EXPECT_NE(cal.Out.find("points       3\n"), std::string::npos) << cal.Out;
+  EXPECT_EQ(RunTool({"info", dir.File("m.xml"), "--id", "other"}).Status, 1);
+
+  const TToolResult lm = RunTool({"info", dir.File("lm.xml")});
+  EXPECT_EQ(lm.Status, 0) << lm.Err;
+  EXPECT_NE(lm.Out.find("count        2\n"), std::string::npos) << lm.Out;
+  EXPECT_NE(lm.Out.find("extent       49.2500\xC2\xB0 N .. 49.5000\xC2\xB0 N, 10.5000\xC2\xB0 E .. 11.0000\xC2\xB0 E"),
+            std::string::npos)
+      << lm.Out;
+}
+
 TEST(Info, Errors) {
   TempDir dir;
   WriteWholeFile(dir.File("broken.jpg"), std::string("\xFF\xD8\xFF\xE0garbage", 11));
