@@ -8,6 +8,7 @@
 
 #include "apps/cli.h"
 #include "apps/commands.h"
+#include "apps/default_map.h"
 #include "apps/map_source.h"
 #include "apps/picture_file.h"
 
@@ -92,20 +93,6 @@ void SetGrid(TGeoMap& Map, const std::string& Text) {
     Map.SetGratLineDist(d);
     Map.SetShowGrat(sgLines);
   }
-}
-
-// The capitals of the country table as landmarks: the template's symbol in red with the
-// capital's name in white beside it.
-void AddCapitals(TGeoMap& Map) {
-  TLandMark t = Map.GetLandMarkTemplate();
-  t.ColorFg = 0x0000FF;
-  t.Size = 4;
-  t.Caption.ColorFg = 0xFFFFFF;
-  t.Caption.Transparent = true;
-  Map.SetLandMarkTemplate(t);
-  for (const TCountryRec& c : CountryData)
-    if (!c.Capital.empty())
-      Map.AddLandMark(c.CapLat, c.CapLong, c.CapElevation, TLMIdentifier(c.ISO3.view()), 0, c.Capital.str(), 8, 0xFFFFFF);
 }
 
 // Records the positions of File as the control's mouse trace, stroke by stroke, the way

@@ -18,6 +18,20 @@ void CalibrateFromCorners(TGeoMap& Map, double North, double West, double South,
   Map.SetSuppressPaint(suppressed);
 }
 
+// The capitals of the country table as landmarks: the template's symbol in red with the
+// capital's name in white beside it.
+void AddCapitals(TGeoMap& Map) {
+  TLandMark t = Map.GetLandMarkTemplate();
+  t.ColorFg = 0x0000FF;
+  t.Size = 4;
+  t.Caption.ColorFg = 0xFFFFFF;
+  t.Caption.Transparent = true;
+  Map.SetLandMarkTemplate(t);
+  for (const TCountryRec& c : CountryData)
+    if (!c.Capital.empty())
+      Map.AddLandMark(c.CapLat, c.CapLong, c.CapElevation, TLMIdentifier(c.ISO3.view()), 0, c.Capital.str(), 8, 0xFFFFFF);
+}
+
 std::string LoadDefaultMap(TGeoMap& Map) {
   if (!RegularFileExists(DefaultMapFile)) {
     Map.CreateEmptyMapInMemory(90, -180, -90, 180, 30, 30, 2048, 1024, true, nullptr);

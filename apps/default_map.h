@@ -25,4 +25,8 @@ void CalibrateFromCorners(TGeoMap& Map, double North, double West, double South,
 // file name, or "generated map".
 std::string LoadDefaultMap(TGeoMap& Map);
 
+// Adds the capitals of the package's country table to Map as landmarks: a small red
+// cross with the capital's name in white.
+void AddCapitals(TGeoMap& Map);
+
 }  // namespace vrk::cli

@@ -17,13 +17,16 @@ using namespace vrk::cli;
 
 const std::vector<TOptionSpec> ViewOptions = {
     {"size", 's', "WxH", "window size in pixels (default 1200x800)"},
+    {"landmarks", 'l', "FILE", "show the landmarks of a landmark file (its first section)"},
+    {"capitals", 0, "", "show the capitals of the package's country table"},
     {"help", 'h', "", "show this help"},
 };
 
 constexpr const char* ViewHelp =
     "usage: vrkgeo-view [OPTIONS] [MAP]\n"
     "\n"
-    "Shows MAP (a JPEG or BMP picture) in a window; without MAP the default map\n"
+    "Shows MAP (a calibration file, or a JPEG or BMP picture) in a window; without MAP\n"
+    "the default map\n"
     "(the whole earth from Debian's xplanet-images, calibrated from its corners, or a\n"
     "generated map of the earth where that is not installed).\n"
     "\n"
@@ -32,6 +35,7 @@ constexpr const char* ViewHelp =
     "keys:  f or Home  whole map          + -        zoom in, out\n"
     "       b or Backspace, n  back and forward in the zoom history\n"
     "       g  graticule, UTM grid, none  arrows     pan by a quarter window\n"
+    "       l  landmarks on and off       p z d      drag pans, zooms to a box, zooms\n"
     "       q or Escape  quit\n"
     "The status line shows the position under the pointer in degrees and UTM.\n"
     "\n"
@@ -62,6 +66,12 @@ int main(int argc, char** argv) {
       TViewer viewer(b, w, h);
       if (!args.Positional().empty()) viewer.OpenMap(args.Positional()[0]);
       else viewer.OpenDefaultMap();
+      if (args.Has("landmarks")) {
+        const std::string file = args.Get("landmarks");
+        if (!RegularFileExists(file) || !viewer.Map().LoadLandMarks(file, std::string()))
+          throw EFailure(file + ": no landmark file");
+      }
+      if (args.Has("capitals")) AddCapitals(viewer.Map());
       viewer.Run();
     }
     Application().SetBackend(nullptr);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "apps/default_map.h"
+#include "apps/map_source.h"
 
 namespace vrk::cli {
 
@@ -69,8 +70,12 @@ TViewer::~TViewer() {
 
 void TViewer::OpenMap(const std::string& FileName) {
   if (!RegularFileExists(FileName)) throw EInOutError("Cannot open file \"" + FileName + "\": no such file");
-  FMap->SetMapImgName(FileName);
-  if (FMap->GetMapWidth() == 0) throw EInvalidGraphic(FileName + ": not a JPEG or BMP map picture");
+  if (IsCalibrationFile(FileName)) {
+    LoadCalibrationFile(*FMap, FileName, std::string());
+  } else {
+    FMap->SetMapImgName(FileName);
+    if (FMap->GetMapWidth() == 0) throw EInvalidGraphic(FileName + ": not a JPEG or BMP map picture");
+  }
   FBackend.SetTitle(FRoot, "vrkgeo-view - " + FileName);
   FitMap();
 }
@@ -117,6 +122,13 @@ void TViewer::ToggleGraticule() {
   FMap->SetShowGrat(now == sgNone ? sgLines : now == sgLines || now == sgPointsAndLines ? sgUTMGrid : sgNone);
 }
 
+void TViewer::ToggleLandmarks() {
+  FLandmarksShown = !FLandmarksShown;
+  FMap->SetSuppressPaint(true);
+  for (int c = 0; c < TGeoMap::NumLandMarkClasses; ++c) FMap->SetClassVisibility(static_cast<uint8_t>(c), FLandmarksShown);
+  FMap->SetSuppressPaint(false);
+}
+
 void TViewer::Key(int32_t K) {
   const int32_t w = FMap->GetWidth(), h = FMap->GetHeight();
   const double m = FMap->GetMagnification();
@@ -131,6 +143,7 @@ void TViewer::Key(int32_t K) {
     case 'b': case vkBackspace: StepHistory(-1); break;
     case 'n': StepHistory(1); break;
     case 'g': ToggleGraticule(); break;
+    case 'l': ToggleLandmarks(); break;
     case 'p': FMap->SetMouseAction(maPan); ShowStatus("drag: pan"); break;
     case 'z': FMap->SetMouseAction(maZoomBox); ShowStatus("drag: zoom to a box"); break;
     case 'd': FMap->SetMouseAction(maZoomDrag); ShowStatus("drag: zoom, up in and down out"); break;

@@ -38,8 +38,8 @@ class TViewer {
   TViewer(const TViewer&) = delete;
   TViewer& operator=(const TViewer&) = delete;
 
-  // Opens a map picture (JPEG or BMP); the map shows whole. Raises the library's
-  // errors, naming the file.
+  // Opens a calibration file (with the picture it names) or a map picture (JPEG or
+  // BMP); the map shows whole. Raises the library's errors, naming the file.
   void OpenMap(const std::string& FileName);
   // Opens the default map (generated where the picture is not installed).
   void OpenDefaultMap();
@@ -52,6 +52,8 @@ class TViewer {
   // Steps through the control's zoom history: -1 back, +1 forward.
   void StepHistory(int32_t Direction);
   void ToggleGraticule();
+  // Shows or hides the landmarks of every class.
+  void ToggleLandmarks();
   // Handles a key of the window (see the help text of vrkgeo-view).
   void Key(int32_t Key);
 
@@ -72,7 +74,7 @@ class TViewer {
   TGeoMap* FMap;
   TStatusLine* FStatus;
   int32_t FHistoryIndex = 0;  // 0: the newest view of the zoom history
-  TShowGrat FGraticule = sgLines;
+  bool FLandmarksShown = true;
 };
 
 }  // namespace vrk::cli

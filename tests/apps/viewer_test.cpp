@@ -370,6 +370,19 @@ TEST_F(ViewerTest, KeysToggleTheGridAndQuit) {
   EXPECT_TRUE(Application().GetTerminated());
 }
 
+TEST_F(ViewerTest, OpensCalibrationFilesAndTogglesLandmarks) {
+  Viewer->Map().SaveCalDataAsXML(Dir.File("map.xml"), "world");
+  Viewer->Map().ClearCalibData();
+  Viewer->OpenMap(Dir.File("map.xml"));
+  EXPECT_EQ(Viewer->Map().GetCalibModel(), cmEquiRect);
+  EXPECT_EQ(Viewer->PositionText(90, 45).substr(0, 30), "x 90  y 45    45\xC2\xB0" "00'00\"N 90\xC2\xB0");
+  EXPECT_TRUE(Viewer->Map().GetClassVisibility(0));
+  PushKey(Viewer->Window(), SDLK_l);
+  Pump();
+  EXPECT_FALSE(Viewer->Map().GetClassVisibility(0));
+  EXPECT_FALSE(Viewer->Map().GetClassVisibility(255));
+}
+
 TEST_F(ViewerTest, RefusesWhatIsNoMap) {
   {
     std::FILE* f = std::fopen(Dir.File("bad.jpg").c_str(), "wb");
