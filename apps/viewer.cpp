@@ -15,7 +15,10 @@ constexpr double MinMagnification = 1.0 / 64.0;
 constexpr double MaxMagnification = 32.0;
 
 std::string Hemisphered(double Angle, char Positive, char Negative) {
-  return DegreeToStr(Angle, dfDegMinSec, 0) + (Angle < 0 ? Negative : Positive);
+  const std::string text = DegreeToStr(Angle, dfDegMinSec, 0);
+  // A value that rounds to zero has no hemisphere of its own.
+  const bool zero = text.find_first_not_of("0\xC2\xB0'\"") == std::string::npos;
+  return text + (Angle < 0 && !zero ? Negative : Positive);
 }
 
 }  // namespace

@@ -16,12 +16,12 @@ sleep 1
 "$build/apps/vrkgeo-view" --capitals --size 1200x800 &
 viewer=$!
 win=$(xdotool search --sync --name vrkgeo-view | head -n 1)
-xdotool windowmove "$win" 0 0
-sleep 1
-xdotool mousemove 700 330 key --window "$win" g
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 500)) $((Y + 250)) key --window "$win" g
 xdotool click 4 click 4
 sleep 0.5
-xdotool mousedown 1 mousemove 650 300 mousemove 600 280 mouseup 1
+xdotool mousedown 1 mousemove $((X + 450)) $((Y + 220)) mousemove $((X + 400)) $((Y + 200)) mouseup 1
 sleep 1
 /usr/bin/python3 -c "from PIL import ImageGrab; ImageGrab.grab(xdisplay='$display').save('$shot')"
 echo "screenshot: $shot"
