@@ -1,0 +1,343 @@
+#include "apps/cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vrk::cli {
+
+namespace {
+
+const TOptionSpec* FindLong(const std::vector<TOptionSpec>& Specs, std::string_view Name) {
+  for (const auto& s : Specs)
+    if (s.Long == Name) return &s;
+  return nullptr;
+}
+
+const TOptionSpec* FindShort(const std::vector<TOptionSpec>& Specs, char C) {
+  for (const auto& s : Specs)
+    if (s.Short != 0 && s.Short == C) return &s;
+  return nullptr;
+}
+
+std::string SystemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+TArgs::TArgs(const std::vector<TOptionSpec>& Specs, const std::vector<std::string>& Argv) {
+  const auto store = [&](const TOptionSpec& spec, std::string Value) {
+    auto& values = FValues[spec.Long];
+    if (!values.empty() && !spec.Repeatable) throw EUsage("option --" + spec.Long + " given twice");
+    values.push_back(std::move(Value));
+  };
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < Argv.size(); ++i) {
+    const std::string& a = Argv[i];
+    if (optionsEnded || a.size() < 2 || a[0] != '-' ||
+        (a[1] != '-' && (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.'))) {
+      FPositional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const TOptionSpec* spec = nullptr;
+    std::optional<std::string> inlineValue;
+    std::string shown;
+    if (a[1] == '-') {
+      const auto eq = a.find('=');
+      const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (eq != std::string::npos) inlineValue = a.substr(eq + 1);
+      spec = FindLong(Specs, name);
+      shown = "--" + name;
+    } else {
+      spec = FindShort(Specs, a[1]);
+      if (a.size() > 2) inlineValue = a.substr(2);
+      shown = a.substr(0, 2);
+    }
+    if (!spec) throw EUsage("unknown option " + shown);
+    if (spec->ValueName.empty()) {
+      if (inlineValue) throw EUsage("option " + shown + " takes no value");
+      store(*spec, std::string());
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= Argv.size()) throw EUsage("option " + shown + " needs a value (" + spec->ValueName + ")");
+      inlineValue = Argv[++i];
+    }
+    store(*spec, *inlineValue);
+  }
+}
+
+std::string TArgs::Get(const std::string& Long, const std::string& Default) const {
+  const auto it = FValues.find(Long);
+  return it == FValues.end() ? Default : it->second.back();
+}
+
+std::vector<std::string> TArgs::GetAll(const std::string& Long) const {
+  const auto it = FValues.find(Long);
+  return it == FValues.end() ? std::vector<std::string>() : it->second;
+}
+
+std::string OptionHelp(const std::vector<TOptionSpec>& Specs) {
+  std::vector<std::string> heads;
+  std::size_t width = 0;
+  for (const auto& s : Specs) {
+    std::string h = s.Short ? std::string("-") + s.Short + ", " : std::string("    ");
+    h += "--" + s.Long;
+    if (!s.ValueName.empty()) h += " " + s.ValueName;
+    width = std::max(width, h.size());
+    heads.push_back(std::move(h));
+  }
+  std::string out;
+  for (std::size_t i = 0; i < Specs.size(); ++i) {
+    out += "  " + heads[i] + std::string(width - heads[i].size() + 2, ' ') + Specs[i].Help + "\n";
+  }
+  return out;
+}
+
+double ParseDouble(std::string_view Text, const std::string& What) {
+  double v = 0;
+  const char* first = Text.data();
+  const char* last = Text.data() + Text.size();
+  if (!Text.empty() && *first == '+') ++first;
+  const auto r = std::from_chars(first, last, v);
+  if (Text.empty() || r.ec != std::errc() || r.ptr != last || !std::isfinite(v))
+    throw EUsage(What + ": not a number: \"" + std::string(Text) + "\"");
+  return v;
+}
+
+int32_t ParseInt(std::string_view Text, const std::string& What, int32_t Min, int32_t Max) {
+  int64_t v = 0;
+  const char* first = Text.data();
+  const char* last = Text.data() + Text.size();
+  if (!Text.empty() && *first == '+') ++first;
+  const auto r = std::from_chars(first, last, v);
+  if (Text.empty() || r.ec != std::errc() || r.ptr != last)
+    throw EUsage(What + ": not a whole number: \"" + std::string(Text) + "\"");
+  if (v < Min || v > Max)
+    throw EUsage(What + ": " + std::string(Text) + " is outside " + std::to_string(Min) + ".." + std::to_string(Max));
+  return static_cast<int32_t>(v);
+}
+
+std::pair<double, double> ParsePair(std::string_view Text, const std::string& What) {
+  const auto comma = Text.find(',');
+  if (comma == std::string_view::npos || Text.find(',', comma + 1) != std::string_view::npos)
+    throw EUsage(What + ": expected two numbers separated by a comma: \"" + std::string(Text) + "\"");
+  return {ParseDouble(Text.substr(0, comma), What), ParseDouble(Text.substr(comma + 1), What)};
+}
+
+bool TBox::ContainsLong(double Long) const {
+  return West <= East ? (Long >= West && Long <= East) : (Long >= West || Long <= East);
+}
+
+bool TBox::MeetsLongs(double Low, double High) const {
+  if (West <= East) return High >= West && Low <= East;
+  return High >= West || Low <= East;
+}
+
+std::vector<double> ParseList(std::string_view Text, const std::string& What, std::size_t Count) {
+  std::vector<double> v;
+  std::size_t start = 0;
+  for (;;) {
+    const auto comma = Text.find(',', start);
+    v.push_back(ParseDouble(Text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start), What));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (v.size() != Count) v.clear();
+  return v;
+}
+
+TBox ParseBox(std::string_view Text, const std::string& What) {
+  const std::vector<double> v = ParseList(Text, What, 4);
+  if (v.size() != 4) throw EUsage(What + ": expected SOUTH,WEST,NORTH,EAST: \"" + std::string(Text) + "\"");
+  const TBox b{v[0], v[1], v[2], v[3]};
+  if (b.South < -90 || b.North > 90 || b.South > b.North)
+    throw EUsage(What + ": latitudes must satisfy -90 <= SOUTH <= NORTH <= 90");
+  if (b.West < -180 || b.West > 180 || b.East < -180 || b.East > 180)
+    throw EUsage(What + ": longitudes must lie in -180..180");
+  return b;
+}
+
+std::string Lower(std::string_view Text) {
+  std::string s(Text);
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void WriteFileWhole(const std::string& FileName, const std::function<void(std::FILE*)>& Write) {
+  if (FileName == "-") {
+    Write(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EFailure("cannot write standard output: " + SystemReason());
+    return;
+  }
+  const auto slash = FileName.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : FileName.substr(0, slash + 1);
+  std::string scratch = (slash == std::string::npos ? std::string() : dir) + "." +
+                        FileName.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  const int fd = ::mkstemp(scratch.data());
+  if (fd < 0) throw EFailure("cannot create a scratch file beside " + FileName + ": " + SystemReason());
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    const std::string reason = SystemReason();
+    ::close(fd);
+    ::unlink(scratch.c_str());
+    throw EFailure("cannot write " + FileName + ": " + reason);
+  }
+  try {
+    Write(f);
+    if (std::fflush(f) != 0 || std::ferror(f) || ::fsync(fd) != 0)
+      throw EFailure("cannot write " + FileName + ": " + SystemReason());
+    // Files made by the tool get the usual permissions, not mkstemp's private ones.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  } catch (...) {
+    std::fclose(f);
+    ::unlink(scratch.c_str());
+    throw;
+  }
+  if (std::fclose(f) != 0) {
+    const std::string reason = SystemReason();
+    ::unlink(scratch.c_str());
+    throw EFailure("cannot write " + FileName + ": " + reason);
+  }
+  if (std::rename(scratch.c_str(), FileName.c_str()) != 0) {
+    const std::string reason = SystemReason();
+    ::unlink(scratch.c_str());
+    throw EFailure("cannot write " + FileName + ": " + reason);
+  }
+}
+
+void SaveFileWhole(const std::string& FileName, const std::function<void(const std::string& Scratch)>& Save) {
+  const auto slash = FileName.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
+  const std::string base = FileName.substr(slash == std::string::npos ? 0 : slash + 1);
+  const auto dot = base.rfind('.');
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
+  std::string scratch = dir + "." + base + ".XXXXXX" + ext;
+  const int fd = ::mkstemps(scratch.data(), static_cast<int>(ext.size()));
+  if (fd < 0) throw EFailure("cannot create a scratch file beside " + FileName + ": " + SystemReason());
+  ::close(fd);
+  try {
+    Save(scratch);
+    const int check = ::open(scratch.c_str(), O_RDONLY);
+    if (check < 0 || ::fsync(check) != 0) {
+      if (check >= 0) ::close(check);
+      throw EFailure("cannot write " + FileName + ": " + SystemReason());
+    }
+    ::close(check);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(scratch.c_str(), 0666 & ~mask);
+    if (std::rename(scratch.c_str(), FileName.c_str()) != 0) throw EFailure("cannot write " + FileName + ": " + SystemReason());
+  } catch (...) {
+    ::unlink(scratch.c_str());
+    throw;
+  }
+}
+
+TOutBuffer::~TOutBuffer() {
+  // Errors surface through an explicit Flush; a destructor during unwinding must not throw.
+  if (!FBuf.empty()) {
+    const std::size_t n = FBuf.size();
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::write(FFd, FBuf.data() + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+  }
+}
+
+void TOutBuffer::PutFixed(double Value, int Decimals) {
+  char tmp[64];
+  auto r = std::to_chars(tmp, tmp + sizeof tmp, Value, std::chars_format::fixed, Decimals);
+  std::string_view s(tmp, static_cast<std::size_t>(r.ptr - tmp));
+  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string_view::npos) s.remove_prefix(1);
+  Put(s);
+}
+
+void TOutBuffer::PutInt(int64_t Value) {
+  char tmp[24];
+  auto r = std::to_chars(tmp, tmp + sizeof tmp, Value);
+  Put(std::string_view(tmp, static_cast<std::size_t>(r.ptr - tmp)));
+}
+
+void TOutBuffer::Flush() {
+  std::size_t done = 0;
+  while (done < FBuf.size()) {
+    const ssize_t w = ::write(FFd, FBuf.data() + done, FBuf.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      FBuf.clear();
+      throw EFailure("cannot write the output: " + SystemReason());
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  FBuf.clear();
+}
+
+bool TLineReader::Next(std::string_view& Line) {
+  for (;;) {
+    const auto nl = FBuf.find('\n', FPos);
+    if (nl != std::string::npos || (FEof && FPos < FBuf.size())) {
+      const std::size_t end = nl == std::string::npos ? FBuf.size() : nl;
+      Line = std::string_view(FBuf).substr(FPos, end - FPos);
+      if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+      FPos = nl == std::string::npos ? FBuf.size() : nl + 1;
+      ++FLineNumber;
+      return true;
+    }
+    if (FEof) return false;
+    FBuf.erase(0, FPos);
+    FPos = 0;
+    const std::size_t old = FBuf.size();
+    constexpr std::size_t Block = 1 << 16;
+    FBuf.resize(old + Block);
+    ssize_t n;
+    do n = ::read(FFd, FBuf.data() + old, Block);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      FBuf.resize(old);
+      throw EFailure("cannot read the input: " + SystemReason());
+    }
+    FBuf.resize(old + static_cast<std::size_t>(n));
+    if (n == 0) FEof = true;
+  }
+}
+
+TProgressBar::TProgressBar(std::string Label) : FLabel(std::move(Label)), FActive(::isatty(2) != 0) {}
+
+TProgressBar::~TProgressBar() { Done(); }
+
+void TProgressBar::Show(int Percent) {
+  if (!FActive) return;
+  Percent = std::clamp(Percent, 0, 100);
+  if (Percent == FLast) return;
+  FLast = Percent;
+  constexpr int Width = 40;
+  const int filled = Percent * Width / 100;
+  std::fprintf(stderr, "\r%s [%s%s] %3d%%", FLabel.c_str(), std::string(static_cast<std::size_t>(filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(Width - filled), ' ').c_str(), Percent);
+  std::fflush(stderr);
+}
+
+void TProgressBar::Done() {
+  if (!FActive || FLast < 0) return;
+  std::fputc('\n', stderr);
+  FLast = -1;
+}
+
+}  // namespace vrk::cli

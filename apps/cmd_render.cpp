@@ -1,0 +1,222 @@
+// vrkgeo render: the map control's picture of a map, written as an image file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <vrkgeo.h>
+
+#include "apps/cli.h"
+#include "apps/commands.h"
+#include "apps/default_map.h"
+#include "apps/map_source.h"
+#include "apps/picture_file.h"
+
+namespace vrk::cli {
+
+namespace {
+
+std::vector<TOptionSpec> RenderOptions() {
+  std::vector<TOptionSpec> o = {
+      {"output", 'o', "FILE", "the picture to write: .png or .bmp (required)"},
+      {"size", 's', "WxH", "size of the picture in pixels (default 1200x600)"},
+      {"fit", 0, "", "show the whole map (the default without --center and --mag)"},
+      {"center", 'c', "LAT,LON", "centre the view on this position (needs a calibrated map)"},
+      {"mag", 0, "M", "magnification: picture pixels per map pixel (default: fit)"},
+      {"grid", 'g', "auto|DEG|utm[:M]", "graticule (auto: at most 12 lines across the view) or UTM grid (utm model)"},
+      {"landmarks", 'l', "FILE", "draw the landmarks of a landmark file"},
+      {"landmarks-id", 0, "ID", "the section of the landmark file (default: the first)"},
+      {"capitals", 0, "", "draw the capitals of the package's country table as landmarks"},
+      {"trace", 0, "FILE", "draw a trace through the positions of FILE (LAT LON a line; a blank line ends a stroke)"},
+  };
+  o.insert(o.end(), MapSourceOptions.begin(), MapSourceOptions.end());
+  o.push_back({"help", 'h', "", "show this help"});
+  return o;
+}
+
+constexpr const char* RenderHelp =
+    "usage: vrkgeo render [MAP] -o OUT.png [OPTIONS]\n"
+    "\n"
+    "Draws MAP as the map control shows it, at the size asked for, and writes the\n"
+    "picture. MAP is a calibration file (naming its picture), or a JPEG or BMP picture,\n"
+    "calibrated by --model with --point or by --corners when grids or positions are\n"
+    "wanted. Without MAP the default map is drawn:\n"
+    "the whole earth from Debian's xplanet-images (calibrated from its corners), or a\n"
+    "generated map of the earth where that is not installed.\n"
+    "\n"
+    "options:\n";
+
+void ParseSize(const std::string& Text, int32_t& W, int32_t& H) {
+  const auto x = Text.find('x');
+  if (x == std::string::npos) throw EUsage("--size: expected WIDTHxHEIGHT: \"" + Text + "\"");
+  W = ParseInt(Text.substr(0, x), "--size", 1, 20000);
+  H = ParseInt(Text.substr(x + 1), "--size", 1, 20000);
+  if (static_cast<int64_t>(W) * H > 100000000) throw EUsage("--size: more than 100 million pixels");
+}
+
+// A graticule spacing that puts at most twelve lines across the view's wider span of
+// latitude or longitude: 30 degrees for the whole earth, 1 degree for a few degrees.
+double AutoSpacing(const TGeoMap& Map) {
+  double south = 90, north = -90, west = 180, east = -180;
+  bool any = false;
+  const int32_t w = Map.GetWidth(), h = Map.GetHeight();
+  for (int32_t i = 0; i <= 4; ++i)
+    for (int32_t j = 0; j <= 4; ++j) {
+      const TPoint p = Map.ControlToMapImage(TPoint{w * i / 4, h * j / 4});
+      double lat = 0, lon = 0;
+      if (!Map.CalcLatLong(p.X, p.Y, lat, lon) || !std::isfinite(lat) || !std::isfinite(lon)) continue;
+      any = true;
+      south = std::min(south, lat);
+      north = std::max(north, lat);
+      west = std::min(west, lon);
+      east = std::max(east, lon);
+    }
+  const double span = any ? std::max(north - south, east - west) : 0;
+  static constexpr double Steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30};
+  for (const double s : Steps)
+    if (span / s <= 12) return s;
+  return 30;
+}
+
+void SetGrid(TGeoMap& Map, const std::string& Text) {
+  const std::string g = Lower(Text);
+  if (g == "auto") {
+    Map.SetGratLineDist(AutoSpacing(Map));
+    Map.SetShowGrat(sgLines);
+  } else if (g == "utm" || g.rfind("utm:", 0) == 0) {
+    if (Map.GetCalibModel() != cmUTM) throw EUsage("--grid utm: the map must be calibrated with the utm model");
+    Map.SetUTMGridDist(g == "utm" ? 0 : ParseInt(g.substr(4), "--grid utm:M", 1, 10000000));
+    Map.SetShowGrat(sgUTMGrid);
+  } else {
+    const double d = ParseDouble(g, "--grid");
+    if (!(d > 0 && d <= 60)) throw EUsage("--grid: spacing must be above 0 and at most 60 degrees");
+    Map.SetGratLineDist(d);
+    Map.SetShowGrat(sgLines);
+  }
+}
+
+// Records the positions of File as the control's mouse trace, stroke by stroke, the way
+// a user draws it: the view is moved so that each point lies under control pixel
+// (0, 0), where a move with the button held records exactly that map pixel.
+void AddTrace(TGeoMap& Map, const std::string& File) {
+  if (!RegularFileExists(File)) throw EFailure("cannot read " + File + ": no such file");
+  TTextFile f;
+  f.Reset(File);
+  std::vector<std::vector<TPoint>> strokes(1);
+  std::string line;
+  int64_t lineNo = 0;
+  while (!f.Eof()) {
+    f.ReadLn(line);
+    ++lineNo;
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      if (!strokes.back().empty()) strokes.emplace_back();
+      continue;
+    }
+    const auto where = File + ":" + std::to_string(lineNo) + ": ";
+    std::vector<double> v;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      const auto start = line.find_first_not_of(" \t,", i);
+      if (start == std::string::npos) break;
+      const auto end = std::min(line.find_first_of(" \t,", start), line.size());
+      try {
+        v.push_back(ParseDouble(std::string_view(line).substr(start, end - start), "position"));
+      } catch (const EUsage& e) {
+        throw EFailure(where + e.what());
+      }
+      i = end;
+    }
+    if (v.size() != 2) throw EFailure(where + "expected LAT LON");
+    int32_t x = 0, y = 0;
+    if (v[0] < -90 || v[0] > 90 || v[1] < -180 || v[1] > 180 || !Map.CalcPixelCoords(v[0], v[1], x, y))
+      throw EFailure(where + "the map cannot place this position");
+    strokes.back().push_back(TPoint{x, y});
+  }
+  f.Close();
+  const TPoint topLeft = Map.GetTopLeft();
+  const double mag = Map.GetMagnification();
+  const TMouseActMode action = Map.GetMouseAction();
+  Map.SetMagnification(1);
+  Map.SetMouseAction(maDrawTrace);
+  Map.SetMouseTraceColor(0x0000FF);
+  Map.SetMouseTraceInvert(false);
+  for (const auto& stroke : strokes) {
+    if (stroke.empty()) continue;
+    Map.MouseDown(mbLeft, ssLeft, 0, 0);
+    for (const TPoint& p : stroke) {
+      Map.SetTopLeft(p);
+      Map.MouseMove(ssLeft, 0, 0);
+    }
+    Map.MouseUp(mbLeft, 0, 0, 0);
+  }
+  Map.SetMouseAction(action);
+  Map.SetMagnification(mag);
+  Map.SetTopLeft(topLeft);
+}
+
+}  // namespace
+
+int RunRender(const TArgList& Argv) {
+  const std::vector<TOptionSpec> specs = RenderOptions();
+  const TArgs args(specs, Argv);
+  if (args.Has("help")) {
+    std::printf("%s%s", RenderHelp, OptionHelp(specs).c_str());
+    return ExitOk;
+  }
+  if (args.Positional().size() > 1) throw EUsage("expected at most one map");
+  if (!args.Has("output")) throw EUsage("--output FILE is required");
+  const std::string out = args.Get("output");
+  CheckPictureName(out);
+  int32_t w = 1200, h = 600;
+  if (args.Has("size")) ParseSize(args.Get("size"), w, h);
+  if (args.Has("fit") && (args.Has("center") || args.Has("mag"))) throw EUsage("--fit excludes --center and --mag");
+  double mag = 0;
+  if (args.Has("mag")) {
+    mag = ParseDouble(args.Get("mag"), "--mag");
+    if (!(mag >= 1.0 / 1024 && mag <= 1024)) throw EUsage("--mag: magnification must lie in 1/1024..1024");
+  }
+  std::pair<double, double> center{};
+  if (args.Has("center")) {
+    center = ParsePair(args.Get("center"), "--center");
+    if (center.first < -90 || center.first > 90 || center.second < -180 || center.second > 180)
+      throw EUsage("--center: position outside -90..90, -180..180");
+  }
+
+  TGeoMap map(nullptr);
+  map.SetName("Map");
+  map.SetSuppressPaint(true);
+  map.SetBounds(0, 0, w, h);
+  const std::string what = OpenMapSource(map, args.Positional().empty() ? std::string() : args.Positional()[0], args);
+  if (args.Has("landmarks-id") && !args.Has("landmarks")) throw EUsage("--landmarks-id needs --landmarks");
+  if (args.Has("landmarks")) {
+    const std::string file = args.Get("landmarks");
+    if (!RegularFileExists(file)) throw EFailure("cannot read " + file + ": no such file");
+    try {
+      if (!map.LoadLandMarks(file, args.Get("landmarks-id")))
+        throw EFailure(file + ": no landmark section" + (args.Has("landmarks-id") ? " \"" + args.Get("landmarks-id") + "\"" : std::string()));
+    } catch (const EFailure&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw EFailure(file + ": " + e.what());
+    }
+  }
+  if (args.Has("capitals")) AddCapitals(map);
+  if (args.Has("trace")) AddTrace(map, args.Get("trace"));
+
+  if (args.Has("mag")) map.SetMagnification(mag);
+  if (args.Has("center")) {
+    int32_t x = 0, y = 0;
+    if (!map.CalcPixelCoords(center.first, center.second, x, y))
+      throw EFailure("--center: the map's calibration cannot place " + args.Get("center"));
+    map.BringLocationToCenter(center.first, center.second);
+  } else if (!args.Has("mag")) {
+    map.ZoomFitPage();
+  }
+  if (args.Has("grid")) SetGrid(map, args.Get("grid"));
+  map.SetSuppressPaint(false);
+  WritePicture(map.GetSurface(), out);
+  std::printf("wrote %s (%d x %d) from %s\n", out.c_str(), w, h, what.c_str());
+  return ExitOk;
+}
+
+}  // namespace vrk::cli

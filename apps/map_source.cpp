@@ -1,0 +1,199 @@
+#include "apps/map_source.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "apps/default_map.h"
+
+namespace vrk::cli {
+
+const std::vector<TOptionSpec> MapSourceOptions = {
+    {"model", 'm', "NAME", "calibrate the picture: equirect, biquadratic, conic, miller or utm"},
+    {"point", 0, "X,Y,LAT,LON", "a reference point: pixel and its position in degrees (repeat)", true},
+    {"zone", 0, "ZONEh", "UTM zone of the utm model, e.g. 32n (default: the first point's)"},
+    {"corners", 0, "N,W,S,E", "calibrate equirectangularly from the picture's corners (degrees)"},
+    {"id", 0, "ID", "the section of a calibration file MAP (default: the first)"},
+};
+
+namespace {
+
+struct TModelName {
+  const char* Short;
+  TCalibModel Model;
+};
+constexpr TModelName ModelNames[] = {{"biquadratic", cmBiquadraticPn},
+                                     {"conic", cmConicConformal},
+                                     {"miller", cmMillerCylindrical},
+                                     {"equirect", cmEquiRect},
+                                     {"utm", cmUTM}};
+constexpr const char* ModelIds[] = {"cmparabolicip", "cmbiquadraticpn", "cmconicconformal", "cmmillercylindrical",
+                                    "cmequirect", "cmutm"};
+
+// UTM coordinates of a position in a given zone, whatever zone it lies in.
+void ToZone(double Lat, double Long, int32_t Zone, bool South, double& Northing, double& Easting) {
+  constexpr double Rad = 3.14159265358979323846 / 180.0;
+  double x = 0, y = 0;
+  LatLongToTM(Lat * Rad, Long * Rad, UTMCentralMeridian(Zone), gelWGS84, x, y);
+  Easting = 0.9996 * x + 500000;
+  Northing = 0.9996 * y + (South ? 10000000 : 0);
+}
+
+}  // namespace
+
+TCalibModel ParseModel(const std::string& Name) {
+  const std::string n = Lower(Name);
+  for (const auto& m : ModelNames)
+    if (n == m.Short || n == ModelIds[m.Model] || n == CalibModelNames[m.Model]) return m.Model;
+  throw EUsage("--model: unknown model \"" + Name + "\" (equirect, biquadratic, conic, miller, utm)");
+}
+
+std::vector<TRefPoint> ParsePoints(const TArgs& Args) {
+  std::vector<TRefPoint> out;
+  for (const std::string& p : Args.GetAll("point")) {
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    for (;;) {
+      const auto c = p.find(',', start);
+      f.push_back(p.substr(start, c == std::string::npos ? std::string::npos : c - start));
+      if (c == std::string::npos) break;
+      start = c + 1;
+    }
+    if (f.size() != 4) throw EUsage("--point: expected X,Y,LAT,LON: \"" + p + "\"");
+    TRefPoint r;
+    r.X = ParseInt(f[0], "--point X", -1000000, 1000000);
+    r.Y = ParseInt(f[1], "--point Y", -1000000, 1000000);
+    r.Lat = ParseDouble(f[2], "--point LAT");
+    r.Long = ParseDouble(f[3], "--point LON");
+    if (r.Lat < -90 || r.Lat > 90 || r.Long < -180 || r.Long > 180)
+      throw EUsage("--point: position outside -90..90, -180..180: \"" + p + "\"");
+    out.push_back(r);
+  }
+  return out;
+}
+
+void LoadPicture(TGeoMap& Map, const std::string& File) {
+  if (!RegularFileExists(File)) throw EFailure("cannot read " + File + ": no such file");
+  const std::string ext = Lower(ExtractFileExt(File));
+  if (ext != ".jpg" && ext != ".jpeg" && ext != ".bmp") throw EFailure(File + ": a map picture is a .jpg, .jpeg or .bmp file");
+  try {
+    Map.SetMapImgName(File);
+  } catch (const std::exception& e) {
+    throw EFailure(File + ": " + e.what());
+  }
+  if (Map.GetMapWidth() == 0) throw EFailure(File + ": no picture could be read");
+}
+
+void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args) {
+  if (Points.size() < 2) throw EUsage("a calibration needs at least two --point values");
+  if (Args.Has("zone") && Model != cmUTM) throw EUsage("--zone is for the utm model");
+  const bool suppressed = Map.GetSuppressPaint();
+  Map.SetSuppressPaint(true);
+  Map.ClearCalibData();
+  if (Model == cmUTM) {
+    int32_t zone = 0;
+    bool south = Points[0].Lat < 0;
+    if (Args.Has("zone")) {
+      std::string z = Lower(Args.Get("zone"));
+      const char h = z.empty() ? 0 : z.back();
+      if (h != 'n' && h != 's') throw EUsage("--zone: expected ZONEh, e.g. 32n or 33s");
+      z.pop_back();
+      zone = ParseInt(z, "--zone", 1, 60);
+      south = h == 's';
+    } else {
+      char band = 0;
+      GeoToUTMZone(Points[0].Lat, Points[0].Long, zone, band);
+      if (zone == 0) throw EUsage("the first point lies outside the UTM area; give --zone");
+    }
+    Map.SetCalibModel(cmUTM);
+    Map.SetUTMZone(zone);
+    Map.SetUTMHemisphere(south ? hemiSouth : hemiNorth);
+    for (const auto& p : Points) {
+      double n = 0, e = 0;
+      ToZone(p.Lat, p.Long, zone, south, n, e);
+      Map.AddCalibPoint(n, e, zone, south ? hemiSouth : hemiNorth, p.X, p.Y);
+    }
+  } else {
+    Map.SetCalibModel(Model);
+    for (const auto& p : Points) Map.AddCalibPoint(p.Lat, p.Long, p.X, p.Y);
+  }
+  Map.SetSuppressPaint(suppressed);
+  // A determined fit turns a step right and a step down into independent moves on the
+  // earth; points too few or in a line leave the two dependent.
+  double lat0 = 0, lon0 = 0, latx = 0, lonx = 0, laty = 0, lony = 0;
+  const TRefPoint& p = Points[0];
+  const bool valid = Map.CalcLatLong(p.X, p.Y, lat0, lon0) && Map.CalcLatLong(p.X + 1, p.Y, latx, lonx) &&
+                     Map.CalcLatLong(p.X, p.Y + 1, laty, lony);
+  const double a = lonx - lon0, b = lony - lon0, c = latx - lat0, d = laty - lat0;
+  const double det = a * d - b * c;
+  if (!valid || !std::isfinite(det) || std::fabs(det) <= 1e-9 * (std::fabs(a * d) + std::fabs(b * c)))
+    throw EFailure("the points do not determine the model (too few, or in a line)");
+}
+
+bool IsCalibrationFile(const std::string& File) {
+  const std::string ext = Lower(ExtractFileExt(File));
+  if (ext == ".jpg" || ext == ".jpeg" || ext == ".bmp") return false;
+  if (ext == ".xml") return true;
+  std::FILE* f = std::fopen(File.c_str(), "rb");
+  if (!f) return false;
+  int c;
+  do c = std::fgetc(f);
+  while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+  std::fclose(f);
+  return c == '<';
+}
+
+void LoadCalibrationFile(TGeoMap& Map, const std::string& File, const std::string& Id) {
+  // The file names its picture; a relative name is looked for beside the file first.
+  const std::string folder = ExtractFilePath(File);
+  Map.OnMapImageRequest = [&folder](TObject*, std::string& Name) {
+    if (!Name.empty() && Name[0] != '/' && !folder.empty() && FileExists(folder + Name)) Name = folder + Name;
+  };
+  bool found = false;
+  try {
+    found = Map.LoadCalDataFromXML(File, Id);
+  } catch (const std::exception& e) {
+    Map.OnMapImageRequest = nullptr;
+    throw EFailure(File + ": " + e.what());
+  }
+  Map.OnMapImageRequest = nullptr;
+  if (!found) throw EFailure(File + ": no calibration section" + (Id.empty() ? std::string() : " \"" + Id + "\""));
+  if (Map.GetMapWidth() == 0)
+    throw EFailure(File + ": its picture \"" + Map.GetCalibData().MapName + "\" cannot be read");
+}
+
+std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Args) {
+  const bool corners = Args.Has("corners");
+  const bool points = Args.Has("model") || Args.Has("point");
+  if (corners && points) throw EUsage("--corners and --model/--point exclude each other");
+  if (Args.Has("point") && !Args.Has("model")) throw EUsage("--point needs --model");
+  if (Args.Has("zone") && !Args.Has("model")) throw EUsage("--zone needs --model utm");
+  if (File.empty()) {
+    if (corners || points) throw EUsage("--corners and --model calibrate a MAP picture given as argument");
+    return LoadDefaultMap(Map);
+  }
+  if (Args.Has("id") && !IsCalibrationFile(File)) throw EUsage("--id is for a calibration file");
+  if (RegularFileExists(File) && IsCalibrationFile(File)) {
+    if (corners || points) throw EUsage("a calibration file brings its calibration: no --corners or --model");
+    LoadCalibrationFile(Map, File, Args.Get("id"));
+    return File;
+  }
+  TCalibModel model = cmUndefined;
+  std::vector<TRefPoint> refs;
+  std::vector<double> c;
+  if (points) {
+    model = ParseModel(Args.Get("model"));
+    refs = ParsePoints(Args);
+  }
+  if (corners) {
+    c = ParseList(Args.Get("corners"), "--corners", 4);
+    if (c.size() != 4) throw EUsage("--corners: expected NORTH,WEST,SOUTH,EAST: \"" + Args.Get("corners") + "\"");
+    if (c[0] < -90 || c[0] > 90 || c[2] < -90 || c[2] > 90 || c[0] == c[2] || c[1] == c[3])
+      throw EUsage("--corners: latitudes in -90..90, and the corners must differ in both");
+  }
+  LoadPicture(Map, File);
+  if (corners) CalibrateFromCorners(Map, c[0], c[1], c[2], c[3]);
+  if (points) CalibrateFromPoints(Map, model, refs, Args);
+  return File;
+}
+
+}  // namespace vrk::cli

@@ -1,0 +1,47 @@
+// The map a subcommand works on: a picture named on the command line (calibrated by
+// reference points or its corners when asked), or the default map.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <vrkgeo.h>
+
+#include "apps/cli.h"
+
+namespace vrk::cli {
+
+// --model, --point, --corners, --zone, --id.
+extern const std::vector<TOptionSpec> MapSourceOptions;
+
+// A reference point: map-image pixel and its position in degrees.
+struct TRefPoint {
+  int32_t X = 0, Y = 0;
+  double Lat = 0, Long = 0;
+};
+
+// "equirect", "cmEquiRect", ...: the point models (not cmParabolicIp, which is fitted
+// from graticule lines). Raises EUsage for another name.
+TCalibModel ParseModel(const std::string& Name);
+// The --point values "X,Y,LAT,LON".
+std::vector<TRefPoint> ParsePoints(const TArgs& Args);
+
+// Loads the picture File (JPEG or BMP) into Map; raises EFailure naming the file.
+void LoadPicture(TGeoMap& Map, const std::string& File);
+// Calibrates Map with Model from Points (under cmUTM in the zone --zone names, else the
+// first point's). Raises EFailure when the points do not determine the model.
+void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args);
+
+// Whether File is a calibration file rather than a picture (by its extension, else by
+// its first character).
+bool IsCalibrationFile(const std::string& File);
+// Loads section Id (empty: the first) of a calibration file with its picture, looked
+// for beside the file when named relatively. Raises EFailure naming the file.
+void LoadCalibrationFile(TGeoMap& Map, const std::string& File, const std::string& Id);
+
+// Opens File (empty: the default map) as Args say: a calibration file (--id), or a
+// picture calibrated by --model with --point, or by --corners.
+// Returns what was opened, for messages.
+std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Args);
+
+}  // namespace vrk::cli

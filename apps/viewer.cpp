@@ -1,0 +1,194 @@
+#include "apps/viewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "apps/default_map.h"
+#include "apps/map_source.h"
+
+namespace vrk::cli {
+
+namespace {
+
+// Magnifications the wheel and keys stay within.
+constexpr double MinMagnification = 1.0 / 64.0;
+constexpr double MaxMagnification = 32.0;
+
+std::string Hemisphered(double Angle, char Positive, char Negative) {
+  const std::string text = DegreeToStr(Angle, dfDegMinSec, 0);
+  // A value that rounds to zero has no hemisphere of its own.
+  const bool zero = text.find_first_not_of("0\xC2\xB0'\"") == std::string::npos;
+  return text + (Angle < 0 && !zero ? Negative : Positive);
+}
+
+}  // namespace
+
+TStatusLine::TStatusLine(TComponent* AOwner) : TCustomControl(AOwner) { SetColor(clBtnFace); }
+
+void TStatusLine::SetText(const std::string& Text) {
+  if (Text == FText) return;
+  FText = Text;
+  Invalidate();
+}
+
+void TStatusLine::Paint() {
+  TCanvas* c = GetCanvas();
+  c->GetBrush()->SetColor(GetColor());
+  c->GetBrush()->SetStyle(bsSolid);
+  c->FillRect(GetClientRect());
+  c->GetFont()->SetColor(clWindowText);
+  c->GetBrush()->SetStyle(bsClear);
+  c->TextOut(4, (GetHeight() - c->TextHeight("Ag")) / 2, FText);
+}
+
+TViewer::TViewer(TSdlBackend& Backend, int32_t Width, int32_t Height) : FBackend(Backend), FRoot(nullptr) {
+  FRoot.SetName("Viewer");
+  FRoot.SetBounds(0, 0, Width, Height);
+  FStatus = new TStatusLine(&FRoot);
+  FStatus->SetHeight(StatusHeight);
+  FStatus->SetAlign(alBottom);
+  FStatus->SetParent(&FRoot);
+  FMap = new TGeoMap(&FRoot);
+  FMap->SetName("Map");
+  FMap->SetAlign(alClient);
+  FMap->SetParent(&FRoot);
+  FMap->OnMouseMove = [this](TObject*, TShiftState, int32_t X, int32_t Y) { ShowStatus(PositionText(X, Y)); };
+  // A gesture of the control pushed its view: the history starts from it again.
+  FMap->OnZoomPan = [this](TObject*) { FHistoryIndex = 0; };
+  FBackend.ShowWindow(FRoot, "vrkgeo-view");
+  FBackend.OnMouseWheel = [this](TControl& Window, int32_t Delta, TShiftState, int32_t X, int32_t Y) {
+    if (&Window != &FRoot) return;
+    const TPoint p = FMap->ScreenToClient(Window.ClientToScreen(TPoint{X, Y}));
+    if (p.X >= 0 && p.Y >= 0 && p.X < FMap->GetWidth() && p.Y < FMap->GetHeight()) ZoomAt(Delta, p.X, p.Y);
+  };
+  FBackend.OnKeyDown = [this](TControl& Window, int32_t K, TShiftState) {
+    if (&Window == &FRoot) Key(K);
+  };
+}
+
+TViewer::~TViewer() {
+  FBackend.OnMouseWheel = nullptr;
+  FBackend.OnKeyDown = nullptr;
+}
+
+void TViewer::OpenMap(const std::string& FileName) {
+  if (!RegularFileExists(FileName)) throw EInOutError("Cannot open file \"" + FileName + "\": no such file");
+  if (IsCalibrationFile(FileName)) {
+    LoadCalibrationFile(*FMap, FileName, std::string());
+  } else {
+    FMap->SetMapImgName(FileName);
+    if (FMap->GetMapWidth() == 0) throw EInvalidGraphic(FileName + ": not a JPEG or BMP map picture");
+  }
+  FBackend.SetTitle(FRoot, "vrkgeo-view - " + FileName);
+  FitMap();
+}
+
+void TViewer::OpenDefaultMap() {
+  FBackend.SetTitle(FRoot, "vrkgeo-view - " + LoadDefaultMap(*FMap));
+  FitMap();
+}
+
+void TViewer::ZoomAt(int32_t Notches, int32_t X, int32_t Y) {
+  const double m = FMap->GetMagnification();
+  const double m2 = std::clamp(m * std::pow(WheelFactor, Notches), MinMagnification, MaxMagnification);
+  if (m2 == m || FMap->GetMapWidth() == 0) return;
+  const TPoint tl = FMap->GetTopLeft();
+  // The map pixel under (X, Y) stays under it: X / m + TopLeft is kept.
+  const TPoint next{static_cast<int32_t>(std::lround(X / m + tl.X - X / m2)),
+                    static_cast<int32_t>(std::lround(Y / m + tl.Y - Y / m2))};
+  FMap->SetSuppressPaint(true);
+  FMap->SetMagnification(m2);
+  FMap->SetTopLeft(next);
+  FMap->SetSuppressPaint(false);
+  FMap->ZoomStateOnStack();
+  FHistoryIndex = 0;
+}
+
+void TViewer::FitMap() {
+  if (FMap->GetMapWidth() <= 0) return;
+  FMap->ZoomFitPage();
+  FMap->ZoomStateOnStack();
+  FHistoryIndex = 0;
+}
+
+void TViewer::StepHistory(int32_t Direction) {
+  const int32_t next = FHistoryIndex + (Direction < 0 ? -1 : 1);
+  if (next > 0 || next < -(TGeoMap::ZoomStackSize - 1)) return;
+  if (FMap->GetZoomStackEntry(next) == TZoomStackEntry{}) return;
+  FHistoryIndex = next;
+  FMap->ZoomHistory(next);
+}
+
+void TViewer::ToggleGraticule() {
+  // Off, graticule, UTM grid, off again.
+  const TShowGrat now = FMap->GetShowGraticule();
+  FMap->SetShowGrat(now == sgNone ? sgLines : now == sgLines || now == sgPointsAndLines ? sgUTMGrid : sgNone);
+}
+
+void TViewer::ToggleLandmarks() {
+  FLandmarksShown = !FLandmarksShown;
+  FMap->SetSuppressPaint(true);
+  for (int c = 0; c < TGeoMap::NumLandMarkClasses; ++c) FMap->SetClassVisibility(static_cast<uint8_t>(c), FLandmarksShown);
+  FMap->SetSuppressPaint(false);
+}
+
+void TViewer::Key(int32_t K) {
+  const int32_t w = FMap->GetWidth(), h = FMap->GetHeight();
+  const double m = FMap->GetMagnification();
+  const auto pan = [&](double fx, double fy) {
+    const TPoint tl = FMap->GetTopLeft();
+    FMap->SetTopLeft(TPoint{tl.X + static_cast<int32_t>(std::lround(fx * w / m)), tl.Y + static_cast<int32_t>(std::lround(fy * h / m))});
+  };
+  switch (K) {
+    case 'f': case vkHome: FitMap(); break;
+    case '+': case '=': ZoomAt(1, w / 2, h / 2); break;
+    case '-': ZoomAt(-1, w / 2, h / 2); break;
+    case 'b': case vkBackspace: StepHistory(-1); break;
+    case 'n': StepHistory(1); break;
+    case 'g': ToggleGraticule(); break;
+    case 'l': ToggleLandmarks(); break;
+    case 'p': FMap->SetMouseAction(maPan); ShowStatus("drag: pan"); break;
+    case 'z': FMap->SetMouseAction(maZoomBox); ShowStatus("drag: zoom to a box"); break;
+    case 'd': FMap->SetMouseAction(maZoomDrag); ShowStatus("drag: zoom, up in and down out"); break;
+    case vkLeft: pan(-0.25, 0); break;
+    case vkRight: pan(0.25, 0); break;
+    case vkUp: pan(0, -0.25); break;
+    case vkDown: pan(0, 0.25); break;
+    case 'q': case vkEscape: Application().Terminate(); break;
+    default: break;
+  }
+}
+
+std::string TViewer::PositionText(int32_t X, int32_t Y) const {
+  if (FMap->GetMapWidth() == 0) return std::string();
+  const TPoint p = FMap->ControlToMapImage(TPoint{X, Y});
+  bool okLat = false, okLong = false;
+  const double lat = FMap->CalcLatitude(p, okLat);
+  const double lon = FMap->CalcLongitude(p, okLong);
+  std::string s = "x " + std::to_string(p.X) + "  y " + std::to_string(p.Y);
+  if (!okLat || !okLong || !std::isfinite(lat) || !std::isfinite(lon) || lat < -90 || lat > 90) return s;
+  s += "    " + Hemisphered(lat, 'N', 'S') + " " + Hemisphered(lon, 'E', 'W');
+  const double l = lon >= 180 ? lon - 360 : lon < -180 ? lon + 360 : lon;
+  int zone = 0;
+  double e = 0, n = 0;
+  LatLongToUTM(lat, l, gelWGS84, zone, e, n);
+  if (zone != 0) {
+    s += "    UTM " + GeoToUTMZone(lat, l) + " " + std::to_string(std::lround(e)) + " " + std::to_string(std::lround(n));
+  } else {
+    LatLongToUPS(lat, l, gelWGS84, e, n);
+    s += std::string("    UPS ") + (lat >= 0 ? "n " : "s ") + std::to_string(std::lround(e)) + " " + std::to_string(std::lround(n));
+  }
+  return s;
+}
+
+void TViewer::ShowStatus(const std::string& Text) { FStatus->SetText(Text); }
+
+void TViewer::Run() {
+  Application().ResetTerminated();
+  while (!Application().GetTerminated()) {
+    Application().ProcessMessages();
+    if (Application().GetPendingMessageCount() == 0 && !Application().GetTerminated()) FBackend.WaitForEvents(100);
+  }
+}
+
+}  // namespace vrk::cli

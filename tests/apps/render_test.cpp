@@ -1,0 +1,199 @@
+// vrkgeo render, end to end, on a small map whose picture is worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <vrkgeo.h>
+
+#include "apps/tool_runner.h"
+
+namespace vrk::test {
+namespace {
+
+// Map pictures are held with five bits a channel: navy's 0x80 reads back as 0x84.
+constexpr TColor Navy15 = 0x840000;
+
+// A 360 x 180 picture of one pixel per degree: navy, with a white block from 0 N 0 E
+// to 10 S 10 E (pixels 180..189 by 90..99).
+class RenderTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TBitmap map;
+    map.SetPixelFormat(pf24bit);
+    map.SetSize(360, 180);
+    map.GetCanvas()->GetBrush()->SetColor(clNavy);
+    map.GetCanvas()->FillRect(TRect{0, 0, 360, 180});
+    map.GetCanvas()->GetBrush()->SetColor(clWhite);
+    map.GetCanvas()->FillRect(TRect{180, 90, 190, 100});
+    map.SaveToFile(Map());
+  }
+  std::string Map() const { return Dir.File("map.bmp"); }
+  // Renders the map calibrated from its corners into B.
+  void Render(const std::vector<std::string>& Extra, TBitmap& B) {
+    std::vector<std::string> args = {"render", Map(), "--corners", "90,-180,-90,180", "-o", Dir.File("out.bmp")};
+    args.insert(args.end(), Extra.begin(), Extra.end());
+    const TToolResult r = RunTool(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    B.LoadFromFile(Dir.File("out.bmp"));
+  }
+  TempDir Dir;
+};
+
+// At magnification 1 the picture is the map, inside a one-pixel black frame.
+TEST_F(RenderTool, FitShowsTheMapInItsFrame) {
+  TBitmap b;
+  Render({"--size", "360x180"}, b);
+  ASSERT_EQ(b.GetWidth(), 360);
+  ASSERT_EQ(b.GetHeight(), 180);
+  TCanvas& c = *b.GetCanvas();
+  for (const TPoint p : {TPoint{0, 0}, TPoint{359, 0}, TPoint{0, 179}, TPoint{359, 179}, TPoint{200, 0}, TPoint{0, 100}})
+    EXPECT_EQ(c.GetPixel(p.X, p.Y), clBlack) << p.X << "," << p.Y;
+  EXPECT_EQ(c.GetPixel(1, 1), Navy15);
+  EXPECT_EQ(c.GetPixel(180, 90), clWhite);
+  EXPECT_EQ(c.GetPixel(189, 99), clWhite);
+  EXPECT_EQ(c.GetPixel(190, 99), Navy15);
+  EXPECT_EQ(c.GetPixel(179, 90), Navy15);
+}
+
+// Centred on 0 N 0 E at magnification 2, the view's top-left map pixel is
+// (180 - rnd(360 / 2 / 2), 90 - rnd(180 / 2 / 2)) = (90, 45), so the white block's
+// map pixels 180..189 by 90..99 cover picture pixels 180..199 by 90..109.
+TEST_F(RenderTool, CenterAndMagnification) {
+  TBitmap b;
+  Render({"--size", "360x180", "--center", "0,0", "--mag", "2"}, b);
+  TCanvas& c = *b.GetCanvas();
+  EXPECT_EQ(c.GetPixel(180, 90), clWhite);
+  EXPECT_EQ(c.GetPixel(199, 109), clWhite);
+  EXPECT_EQ(c.GetPixel(179, 100), Navy15);
+  EXPECT_EQ(c.GetPixel(200, 100), Navy15);
+  EXPECT_EQ(c.GetPixel(190, 110), Navy15);
+}
+
+// A 30-degree graticule on the one-pixel-per-degree map: the meridian of 0 E is column
+// 180 and the parallel of 30 N row 60, in the graticule's blue.
+TEST_F(RenderTool, GraticuleLines) {
+  TBitmap b;
+  Render({"--size", "360x180", "--grid", "30"}, b);
+  TCanvas& c = *b.GetCanvas();
+  constexpr TColor Blue = 0xFF0000;
+  EXPECT_EQ(c.GetPixel(180, 40), Blue);
+  EXPECT_EQ(c.GetPixel(150, 40), Blue);  // 30 W
+  EXPECT_EQ(c.GetPixel(100, 60), Blue);
+  EXPECT_EQ(c.GetPixel(100, 120), Blue);  // 30 S
+  EXPECT_EQ(c.GetPixel(181, 40), Navy15);
+  EXPECT_EQ(c.GetPixel(100, 61), Navy15);
+  EXPECT_EQ(c.GetPixel(100, 59), Navy15);
+  // auto puts at most twelve lines across the 360 degrees: every 30 degrees.
+  TBitmap a;
+  Render({"--size", "360x180", "--grid", "auto"}, a);
+  for (int y = 0; y < 180; y += 7)
+    for (int x = 0; x < 360; x += 5) ASSERT_EQ(a.GetCanvas()->GetPixel(x, y), c.GetPixel(x, y)) << x << "," << y;
+}
+
+// Landmark symbols: a capital is a red cross of half size 4 with a white halo; its
+// centre is (rnd(180 + longitude), rnd(90 - latitude)) on this map. A trace
+// runs in red through the map pixels of its positions.
+TEST_F(RenderTool, CapitalsAndTrace) {
+  WriteWholeFile(Dir.File("trace.txt"), "0 -170\n0 -160\n\n-80 -170\n-80 -160\n");
+  TBitmap b;
+  Render({"--size", "360x180", "--capitals", "--trace", Dir.File("trace.txt")}, b);
+  TCanvas& c = *b.GetCanvas();
+  const TCountryRec* nz = nullptr;
+  for (const TCountryRec& r : CountryData)
+    if (r.Name == "New Zealand") nz = &r;
+  ASSERT_NE(nz, nullptr);
+  const int x = static_cast<int>(std::nearbyint(180 + nz->CapLong)), y = static_cast<int>(std::nearbyint(90 - nz->CapLat));
+  // The diagonals (the caption below may cross the centre row).
+  EXPECT_EQ(c.GetPixel(x - 2, y - 2), 0x0000FFu) << x << "," << y;
+  EXPECT_EQ(c.GetPixel(x + 2, y + 2), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(x + 2, y - 2), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(x + 1, y - 2), clWhite);
+  // The trace: 0 N from 170 W to 160 W is row 90, columns 10..20; the second stroke row 170.
+  EXPECT_EQ(c.GetPixel(15, 90), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(15, 170), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(15, 130), Navy15);  // strokes are not joined
+
+  WriteWholeFile(Dir.File("bad.txt"), "10 20\n95 0\n");
+  const TToolResult bad = RunTool({"render", Map(), "--corners", "90,-180,-90,180", "-o", Dir.File("o.bmp"), "--trace", Dir.File("bad.txt")});
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_NE(bad.Err.find("bad.txt:2:"), std::string::npos) << bad.Err;
+}
+
+// A landmark file: the default symbol (a blue cross of half size 7) at 20 N 40 E.
+TEST_F(RenderTool, LandmarkFile) {
+  {
+    TGeoMap m(nullptr);
+    m.AddLandMark(20, 40, 0);
+    TTextFile f;
+    f.Rewrite(Dir.File("marks.xml"));
+    m.WriteLandMarksToOpenXMLFile(f, true, "marks");
+    f.Close();
+  }
+  TBitmap b;
+  Render({"--size", "360x180", "--landmarks", Dir.File("marks.xml")}, b);
+  EXPECT_EQ(b.GetCanvas()->GetPixel(220, 70), 0xFF0000u);
+  EXPECT_EQ(b.GetCanvas()->GetPixel(227, 77), 0xFF0000u);
+  const TToolResult none = RunTool({"render", Map(), "-o", Dir.File("o.bmp"), "--landmarks", Dir.File("marks.xml"),
+                                    "--landmarks-id", "other"});
+  EXPECT_EQ(none.Status, 1);
+  EXPECT_NE(none.Err.find("no landmark section"), std::string::npos) << none.Err;
+}
+
+TEST_F(RenderTool, DefaultMap) {
+  const std::string out = Dir.File("world.bmp");
+  const TToolResult r = RunTool({"render", "--size", "300x150", "-o", out});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("wrote " + out + " (300 x 150)"), std::string::npos) << r.Out;
+  TBitmap b;
+  b.LoadFromFile(out);
+  EXPECT_EQ(b.GetWidth(), 300);
+  EXPECT_EQ(b.GetHeight(), 150);
+}
+
+TEST_F(RenderTool, BadArgumentsAndFiles) {
+  const std::string out = Dir.File("o.bmp");
+  const std::vector<std::vector<std::string>> usage = {
+      {"render", Map()},
+      {"render", Map(), "-o", Dir.File("o.gif")},
+      {"render", Map(), "-o", out, "--size", "100"},
+      {"render", Map(), "-o", out, "--size", "0x10"},
+      {"render", Map(), "-o", out, "--mag", "0"},
+      {"render", Map(), "-o", out, "--fit", "--mag", "2"},
+      {"render", Map(), "-o", out, "--center", "95,0"},
+      {"render", Map(), "-o", out, "--corners", "90,-180,-90"},
+      {"render", Map(), "-o", out, "--corners", "10,0,10,5"},
+      {"render", Map(), "-o", out, "--point", "0,0,90,-180"},
+      {"render", Map(), "-o", out, "--model", "mercator", "--point", "0,0,90,-180", "--point", "360,180,-90,180"},
+      {"render", Map(), "-o", out, "--corners", "90,-180,-90,180", "--grid", "0"},
+      {"render", Map(), "-o", out, "--corners", "90,-180,-90,180", "--grid", "utm"},
+      {"render", "-o", out, "--corners", "90,-180,-90,180"},
+      {"render", Map(), Map(), "-o", out},
+  };
+  for (const auto& args : usage) {
+    const TToolResult r = RunTool(args);
+    EXPECT_EQ(r.Status, 2) << args.back() << ": " << r.Err;
+    EXPECT_NE(r.Err.find("vrkgeo render: "), std::string::npos);
+  }
+  EXPECT_FALSE(FileExists(out));
+
+  WriteWholeFile(Dir.File("broken.jpg"), std::string("\xFF\xD8\xFF\xE0 broken", 11));
+  const std::vector<std::pair<std::vector<std::string>, std::string>> failing = {
+      {{"render", Dir.File("missing.jpg"), "-o", out}, "missing.jpg"},
+      {{"render", Dir.File("broken.jpg"), "-o", out}, "broken.jpg"},
+      {{"render", Dir.Path(), "-o", out}, Dir.Path().substr(0, Dir.Path().size() - 1)},
+      {{"render", Map(), "-o", out, "--center", "0,0"}, "--center"},  // not calibrated
+      {{"render", Map(), "--corners", "90,-180,-90,180", "-o", Dir.File("no/o.bmp")}, "no/o.bmp"},
+  };
+  for (const auto& [args, named] : failing) {
+    const TToolResult r = RunTool(args);
+    EXPECT_EQ(r.Status, 1) << args[1] << ": " << r.Err;
+    EXPECT_NE(r.Err.find(named), std::string::npos) << r.Err;
+  }
+  EXPECT_FALSE(FileExists(out));
+  EXPECT_EQ(RunTool({"render", "--help"}).Status, 0);
+}
+
+}  // namespace
+}  // namespace vrk::test
