@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t MapW = 160, MapH = 120;
 constexpr int32_t PanelH = 33;
 
-struct TMapSpec {
+struct TMapFixture {
   std::string Base;  // file base name, also the image's
   std::string Caption;
   double Resolution;
@@ -31,7 +31,7 @@ struct TMapSpec {
 };
 
 // Writes <Base>.xml (and <Base>.bmp when WithImage) into Dir.
-std::string WriteMap(const std::string& Dir, const TMapSpec& S, bool WithImage = true) {
+std::string WriteMap(const std::string& Dir, const TMapFixture& S, bool WithImage = true) {
   TCalibData d{};
   d.MapName = S.Base + ".bmp";
   d.Caption = S.Caption;
