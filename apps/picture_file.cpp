@@ -5,12 +5,19 @@
 namespace vrk::cli {
 
 void CheckPictureName(const std::string& FileName) {
-  if (Lower(ExtractFileExt(FileName)) != ".bmp") throw EUsage("the picture must be a .bmp file: \"" + FileName + "\"");
+  const std::string ext = Lower(ExtractFileExt(FileName));
+  if (ext != ".png" && ext != ".bmp") throw EUsage("the picture must be a .png or .bmp file: \"" + FileName + "\"");
 }
 
 void WritePicture(const TBitmap& Picture, const std::string& FileName) {
   CheckPictureName(FileName);
-  SaveFileWhole(FileName, [&](const std::string& Scratch) { Picture.SaveToFile(Scratch); });
+  const bool png = Lower(ExtractFileExt(FileName)) == ".png";
+  SaveFileWhole(FileName, [&](const std::string& Scratch) {
+    if (png)
+      SaveBitmapToPNG(Picture, Scratch);
+    else
+      Picture.SaveToFile(Scratch);
+  });
 }
 
 }  // namespace vrk::cli

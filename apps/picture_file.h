@@ -7,7 +7,7 @@
 
 namespace vrk::cli {
 
-// Raises EUsage unless FileName ends in a picture extension the tool writes (.bmp).
+// Raises EUsage unless FileName ends in a picture extension the tool writes (.png, .bmp).
 void CheckPictureName(const std::string& FileName);
 // Writes Picture whole (scratch file and rename) in the format its extension names.
 void WritePicture(const TBitmap& Picture, const std::string& FileName);
