@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the landmark file reader. It may find no section or raise
 // the errors it names (lack of memory, read errors), after which the list must be
 // as it was; it must never crash, hang or half-load. What it reads must write and
-// read back to the same file text.
+// read back to the same file text, and every landmark read must draw.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "fuzz_files.h"
 #include "geomap/geomapcontrol.h"
+#include "geomap/landmark_symbols.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -66,6 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (map.HighLM() != 0 || map.GetLandMarkCapacity() % vrk::TGeoMap::LandMarkBlock != 0 ||
       map.GetLandMarkCapacity() < map.GetNumLandMarks())
     std::abort();
+
+  // Whatever a file holds draws: every landmark read, symbol and caption, on a small
+  // canvas that clips what lies beyond it.
+  static vrk::TBitmap canvas;
+  if (canvas.GetWidth() == 0) {
+    canvas.SetPixelFormat(vrk::pf24bit);
+    canvas.SetSize(64, 64);
+  }
+  for (const vrk::TLandMark& lm : map.List()) {
+    vrk::DrawLandMarkSymbolOnCanvas(*canvas.GetCanvas(), 32, 32, lm.Element, lm.ColorFg, lm.ColorBg, lm.Size,
+                                    lm.Direction, lm.Length, lm.Transparent);
+    vrk::DrawLandMarkCaption(*canvas.GetCanvas(), 32, 32, lm.Caption);
+  }
 
   // What was read writes as a file that reads back to the same list and text.
   const std::string first = Written(map, files.B);
