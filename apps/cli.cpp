@@ -16,14 +16,14 @@ namespace vrk::cli {
 
 namespace {
 
-const TOptionSpec* FindLong(const std::vector<TOptionSpec>& Specs, std::string_view Name) {
-  for (const auto& s : Specs)
+const TOptionDef* FindLong(const std::vector<TOptionDef>& Options, std::string_view Name) {
+  for (const auto& s : Options)
     if (s.Long == Name) return &s;
   return nullptr;
 }
 
-const TOptionSpec* FindShort(const std::vector<TOptionSpec>& Specs, char C) {
-  for (const auto& s : Specs)
+const TOptionDef* FindShort(const std::vector<TOptionDef>& Options, char C) {
+  for (const auto& s : Options)
     if (s.Short != 0 && s.Short == C) return &s;
   return nullptr;
 }
@@ -32,10 +32,10 @@ std::string SystemReason() { return std::strerror(errno); }
 
 }  // namespace
 
-TArgs::TArgs(const std::vector<TOptionSpec>& Specs, const std::vector<std::string>& Argv) {
-  const auto store = [&](const TOptionSpec& spec, std::string Value) {
-    auto& values = FValues[spec.Long];
-    if (!values.empty() && !spec.Repeatable) throw EUsage("option --" + spec.Long + " given twice");
+TArgs::TArgs(const std::vector<TOptionDef>& Options, const std::vector<std::string>& Argv) {
+  const auto store = [&](const TOptionDef& option, std::string Value) {
+    auto& values = FValues[option.Long];
+    if (!values.empty() && !option.Repeatable) throw EUsage("option --" + option.Long + " given twice");
     values.push_back(std::move(Value));
   };
   bool optionsEnded = false;
@@ -50,31 +50,31 @@ TArgs::TArgs(const std::vector<TOptionSpec>& Specs, const std::vector<std::strin
       optionsEnded = true;
       continue;
     }
-    const TOptionSpec* spec = nullptr;
+    const TOptionDef* option = nullptr;
     std::optional<std::string> inlineValue;
     std::string shown;
     if (a[1] == '-') {
       const auto eq = a.find('=');
       const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
       if (eq != std::string::npos) inlineValue = a.substr(eq + 1);
-      spec = FindLong(Specs, name);
+      option = FindLong(Options, name);
       shown = "--" + name;
     } else {
-      spec = FindShort(Specs, a[1]);
+      option = FindShort(Options, a[1]);
       if (a.size() > 2) inlineValue = a.substr(2);
       shown = a.substr(0, 2);
     }
-    if (!spec) throw EUsage("unknown option " + shown);
-    if (spec->ValueName.empty()) {
+    if (!option) throw EUsage("unknown option " + shown);
+    if (option->ValueName.empty()) {
       if (inlineValue) throw EUsage("option " + shown + " takes no value");
-      store(*spec, std::string());
+      store(*option, std::string());
       continue;
     }
     if (!inlineValue) {
-      if (i + 1 >= Argv.size()) throw EUsage("option " + shown + " needs a value (" + spec->ValueName + ")");
+      if (i + 1 >= Argv.size()) throw EUsage("option " + shown + " needs a value (" + option->ValueName + ")");
       inlineValue = Argv[++i];
     }
-    store(*spec, *inlineValue);
+    store(*option, *inlineValue);
   }
 }
 
@@ -88,10 +88,10 @@ std::vector<std::string> TArgs::GetAll(const std::string& Long) const {
   return it == FValues.end() ? std::vector<std::string>() : it->second;
 }
 
-std::string OptionHelp(const std::vector<TOptionSpec>& Specs) {
+std::string OptionHelp(const std::vector<TOptionDef>& Options) {
   std::vector<std::string> heads;
   std::size_t width = 0;
-  for (const auto& s : Specs) {
+  for (const auto& s : Options) {
     std::string h = s.Short ? std::string("-") + s.Short + ", " : std::string("    ");
     h += "--" + s.Long;
     if (!s.ValueName.empty()) h += " " + s.ValueName;
@@ -99,8 +99,8 @@ std::string OptionHelp(const std::vector<TOptionSpec>& Specs) {
     heads.push_back(std::move(h));
   }
   std::string out;
-  for (std::size_t i = 0; i < Specs.size(); ++i) {
-    out += "  " + heads[i] + std::string(width - heads[i].size() + 2, ' ') + Specs[i].Help + "\n";
+  for (std::size_t i = 0; i < Options.size(); ++i) {
+    out += "  " + heads[i] + std::string(width - heads[i].size() + 2, ' ') + Options[i].Help + "\n";
   }
   return out;
 }

@@ -31,7 +31,7 @@ class EFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct TOptionSpec {
+struct TOptionDef {
   std::string Long;         // without the leading "--"
   char Short = 0;           // 0: none
   std::string ValueName;    // empty: a flag without value
@@ -45,7 +45,7 @@ struct TOptionSpec {
 // raise EUsage.
 class TArgs {
  public:
-  TArgs(const std::vector<TOptionSpec>& Specs, const std::vector<std::string>& Argv);
+  TArgs(const std::vector<TOptionDef>& Options, const std::vector<std::string>& Argv);
 
   bool Has(const std::string& Long) const { return FValues.count(Long) != 0; }
   // The value of a single option; Default when absent.
@@ -60,7 +60,7 @@ class TArgs {
 };
 
 // Help text of the options, one per line, aligned.
-std::string OptionHelp(const std::vector<TOptionSpec>& Specs);
+std::string OptionHelp(const std::vector<TOptionDef>& Options);
 
 // Strict numbers: the whole text must be the number (no blanks), finite.
 // Each raises EUsage naming What and the text.

@@ -18,7 +18,7 @@ namespace vrk::cli {
 
 namespace {
 
-std::vector<TOptionSpec> CalibrateOptions() {
+std::vector<TOptionDef> CalibrateOptions() {
   return {
       {"model", 'm', "NAME", "the model: equirect, biquadratic, conic, miller or utm (required)"},
       {"point", 'p', "X,Y,LAT,LON", "a reference point: pixel and its position in degrees (repeat)", true},
@@ -72,10 +72,10 @@ bool Residual(const TGeoMap& Map, const TRefPoint& P, double& DX, double& DY) {
 }  // namespace
 
 int RunCalibrate(const TArgList& Argv) {
-  const std::vector<TOptionSpec> specs = CalibrateOptions();
-  const TArgs args(specs, Argv);
+  const std::vector<TOptionDef> options = CalibrateOptions();
+  const TArgs args(options, Argv);
   if (args.Has("help")) {
-    std::printf("%s%s", CalibrateHelp, OptionHelp(specs).c_str());
+    std::printf("%s%s", CalibrateHelp, OptionHelp(options).c_str());
     return ExitOk;
   }
   if (args.Positional().size() != 1) throw EUsage("expected one picture");

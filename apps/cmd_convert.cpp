@@ -21,7 +21,7 @@ namespace {
 
 enum class TForm { Geo, Utm, Ups, Xyz };
 
-const std::vector<TOptionSpec> ConvertOptions = {
+const std::vector<TOptionDef> ConvertOptions = {
     {"in", 'i', "FORM", "input form: geo (default), utm (UTM or UPS), xyz (geocentric)"},
     {"out", 'o', "FORM", "output form: utm (default; UPS beyond the UTM area), ups, geo, xyz"},
     {"ellipsoid", 'e', "NAME", "ellipsoid of input and output, e.g. gelWGS84 (the default) or Clrk66"},

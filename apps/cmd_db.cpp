@@ -18,7 +18,7 @@ namespace vrk::cli {
 
 namespace {
 
-const TOptionSpec HelpOption = {"help", 'h', "", "show this help"};
+const TOptionDef HelpOption = {"help", 'h', "", "show this help"};
 
 constexpr const char* DbHelp =
     "usage: vrkgeo db SUBCOMMAND DB [ARGS]\n"
@@ -76,13 +76,13 @@ std::string DateText(TDateTime Date) {
 // ---- create
 
 int DbCreate(const TArgList& Argv) {
-  const std::vector<TOptionSpec> specs = {
+  const std::vector<TOptionDef> options = {
       {"description", 'd', "TEXT", "description stored in the header (up to 60 bytes)"},
       {"revision", 'r', "N", "revision number stored in the header"}, HelpOption};
-  const TArgs args(specs, Argv);
+  const TArgs args(options, Argv);
   if (args.Has("help")) {
     std::printf("usage: vrkgeo db create DB [OPTIONS]\n\nMakes a new, empty database; refuses when any of its files exists.\n\noptions:\n%s",
-                OptionHelp(specs).c_str());
+                OptionHelp(options).c_str());
     return ExitOk;
   }
   if (args.Positional().size() != 1) throw EUsage("expected one database name");
@@ -104,14 +104,14 @@ int DbCreate(const TArgList& Argv) {
 // ---- add
 
 int DbAdd(const TArgList& Argv) {
-  const std::vector<TOptionSpec> specs = {
+  const std::vector<TOptionDef> options = {
       {"closed", 'c', "", "a border or city outline is closed (lakes always are)"},
       {"file", 0, "FILE", "blob: the file to store"},
       {"bbox", 0, "S,W,N,E", "blob, undefined: the bounding box"},
       {"caption", 0, "TEXT", "blob: caption of the meta information"},
       {"user-int", 0, "N", "the item's first user integer"},
       HelpOption};
-  const TArgs args(specs, Argv);
+  const TArgs args(options, Argv);
   if (args.Has("help")) {
     std::printf(
         "usage: vrkgeo db add DB KIND NAME [LAT,LON ...] [OPTIONS]\n\n"
@@ -119,7 +119,7 @@ int DbAdd(const TArgList& Argv) {
         "  town: one LAT,LON; border, city, lake, river, road, route: the outline's points\n"
         "  in order; blob: --file FILE (NAME may be - for the file's name); undefined: --bbox.\n\n"
         "options:\n%s",
-        OptionHelp(specs).c_str());
+        OptionHelp(options).c_str());
     return ExitOk;
   }
   const auto& pos = args.Positional();
@@ -229,8 +229,8 @@ struct TImportItem {
 };
 
 int DbImport(const TArgList& Argv) {
-  const std::vector<TOptionSpec> specs = {HelpOption};
-  const TArgs args(specs, Argv);
+  const std::vector<TOptionDef> options = {HelpOption};
+  const TArgs args(options, Argv);
   if (args.Has("help")) {
     std::printf(
         "usage: vrkgeo db import DB FILE.csv\n\n"
@@ -241,7 +241,7 @@ int DbImport(const TArgList& Argv) {
         "column: the same kind and name) are the points of one outline, in order.\n"
         "The whole file is checked first: with any bad line nothing is added.\n"
         "\noptions:\n%s",
-        OptionHelp(specs).c_str());
+        OptionHelp(options).c_str());
     return ExitOk;
   }
   if (args.Positional().size() != 2) throw EUsage("expected DB FILE.csv");
@@ -343,7 +343,7 @@ struct TSelection {
   std::string Name;  // contained in the item's name, letter case ignored
 };
 
-const std::vector<TOptionSpec> SelectOptions = {
+const std::vector<TOptionDef> SelectOptions = {
     {"bbox", 'b', "S,W,N,E", "items whose bounding box meets this box (W > E crosses 180)"},
     {"kind", 'k', "KIND", "items of this kind only"},
     {"name", 'n', "TEXT", "items whose name contains TEXT (letter case ignored)"},
@@ -387,16 +387,16 @@ std::vector<int32_t> Select(const TGeoDB& Db, const TSelection& S) {
 }
 
 int DbQuery(const TArgList& Argv) {
-  std::vector<TOptionSpec> specs = SelectOptions;
-  specs.push_back(HelpOption);
-  const TArgs args(specs, Argv);
+  std::vector<TOptionDef> options = SelectOptions;
+  options.push_back(HelpOption);
+  const TArgs args(options, Argv);
   if (args.Has("help")) {
     std::printf(
         "usage: vrkgeo db query DB [OPTIONS]\n\n"
         "Lists the selected items, one a line, fields separated by tabs: entry, item ID,\n"
         "kind, name, south, north, west, east (degrees), points (outlines) or bytes (blobs).\n"
         "\noptions:\n%s",
-        OptionHelp(specs).c_str());
+        OptionHelp(options).c_str());
     return ExitOk;
   }
   if (args.Positional().size() != 1) throw EUsage("expected one database name");
@@ -478,9 +478,9 @@ std::string Geometry(const TgdbData& D, TgdbPolygon Points) {
 }
 
 int DbExport(const TArgList& Argv) {
-  std::vector<TOptionSpec> specs = SelectOptions;
-  specs.push_back(HelpOption);
-  const TArgs args(specs, Argv);
+  std::vector<TOptionDef> options = SelectOptions;
+  options.push_back(HelpOption);
+  const TArgs args(options, Argv);
   if (args.Has("help")) {
     std::printf(
         "usage: vrkgeo db export DB OUT.geojson [OPTIONS]\n\n"
@@ -490,7 +490,7 @@ int DbExport(const TArgList& Argv) {
         "item ID as its id, its bounding box, and name, kind, entry, date and the user\n"
         "values as properties. Names that are not UTF-8 are read as Windows-1252.\n"
         "\noptions:\n%s",
-        OptionHelp(specs).c_str());
+        OptionHelp(options).c_str());
     return ExitOk;
   }
   if (args.Positional().size() != 2) throw EUsage("expected DB OUT.geojson");
@@ -535,8 +535,8 @@ int DbExport(const TArgList& Argv) {
 // ---- gc
 
 int DbGc(const TArgList& Argv) {
-  const std::vector<TOptionSpec> specs = {HelpOption};
-  const TArgs args(specs, Argv);
+  const std::vector<TOptionDef> options = {HelpOption};
+  const TArgs args(options, Argv);
   if (args.Has("help")) {
     std::printf(
         "usage: vrkgeo db gc DB\n\n"
@@ -544,7 +544,7 @@ int DbGc(const TArgList& Argv) {
         "deleting items leave their old blocks behind) and prints the sizes.\n"
         "An interruption leaves the database as it was before or as it is after.\n"
         "\noptions:\n%s",
-        OptionHelp(specs).c_str());
+        OptionHelp(options).c_str());
     return ExitOk;
   }
   if (args.Positional().size() != 1) throw EUsage("expected one database name");

@@ -16,7 +16,7 @@ namespace vrk::cli {
 
 namespace {
 
-const std::vector<TOptionSpec> InfoOptions = {{"id", 0, "ID", "the section of a calibration or landmark file (default: the first)"},
+const std::vector<TOptionDef> InfoOptions = {{"id", 0, "ID", "the section of a calibration or landmark file (default: the first)"},
                                               {"help", 'h', "", "show this help"}};
 
 bool IsDbFileName(const std::string& Name) {

@@ -16,8 +16,8 @@ namespace vrk::cli {
 
 namespace {
 
-std::vector<TOptionSpec> RenderOptions() {
-  std::vector<TOptionSpec> o = {
+std::vector<TOptionDef> RenderOptions() {
+  std::vector<TOptionDef> o = {
       {"output", 'o', "FILE", "the picture to write: .png or .bmp (required)"},
       {"size", 's', "WxH", "size of the picture in pixels (default 1200x600)"},
       {"fit", 0, "", "show the whole map (the default without --center and --mag)"},
@@ -157,10 +157,10 @@ void AddTrace(TGeoMap& Map, const std::string& File) {
 }  // namespace
 
 int RunRender(const TArgList& Argv) {
-  const std::vector<TOptionSpec> specs = RenderOptions();
-  const TArgs args(specs, Argv);
+  const std::vector<TOptionDef> options = RenderOptions();
+  const TArgs args(options, Argv);
   if (args.Has("help")) {
-    std::printf("%s%s", RenderHelp, OptionHelp(specs).c_str());
+    std::printf("%s%s", RenderHelp, OptionHelp(options).c_str());
     return ExitOk;
   }
   if (args.Positional().size() > 1) throw EUsage("expected at most one map");

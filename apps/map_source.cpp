@@ -7,7 +7,7 @@
 
 namespace vrk::cli {
 
-const std::vector<TOptionSpec> MapSourceOptions = {
+const std::vector<TOptionDef> MapSourceOptions = {
     {"model", 'm', "NAME", "calibrate the picture: equirect, biquadratic, conic, miller or utm"},
     {"point", 0, "X,Y,LAT,LON", "a reference point: pixel and its position in degrees (repeat)", true},
     {"zone", 0, "ZONEh", "UTM zone of the utm model, e.g. 32n (default: the first point's)"},

@@ -12,7 +12,7 @@
 namespace vrk::cli {
 
 // --model, --point, --corners, --zone, --id.
-extern const std::vector<TOptionSpec> MapSourceOptions;
+extern const std::vector<TOptionDef> MapSourceOptions;
 
 // A reference point: map-image pixel and its position in degrees.
 struct TRefPoint {

@@ -15,7 +15,7 @@ namespace {
 using namespace vrk;
 using namespace vrk::cli;
 
-const std::vector<TOptionSpec> ViewOptions = {
+const std::vector<TOptionDef> ViewOptions = {
     {"size", 's', "WxH", "window size in pixels (default 1200x800)"},
     {"landmarks", 'l', "FILE", "show the landmarks of a landmark file (its first section)"},
     {"capitals", 0, "", "show the capitals of the package's country table"},
