@@ -5,7 +5,7 @@
 // - every call that reports a tag moves the position forward, and a content is the
 //   input right after its tag, so the input is used up in at most one call per byte;
 // - the end of the input is then reported, with the last index and nothing else;
-// - both inputs report the same tags.
+// - both inputs, and a reader kept over the whole input, report the same tags.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -92,5 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return i;
   });
   Require(fromStream == fromFile);
+
+  // A reader kept over the whole input reports the same tags and attributes, and
+  // hands the stream back at the end.
+  stream.SetPosition(0);
+  vrk::TTagReader kept(stream);
+  std::string attrs;
+  for (const THit& h : fromStream) {
+    Require(kept.Next(kTags, attrs) == h.Index && attrs == h.Attributes);
+  }
+  kept.Finish();
+  Require(stream.GetPosition() == static_cast<int64_t>(Size));
   return 0;
 }

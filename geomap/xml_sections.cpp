@@ -2,86 +2,12 @@
 // symbol files.
 #include "geomap/internal/xml_sections.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "platform/errors.h"
-#include "platform/streams.h"
 #include "support/basepack.h"
 #include "support/tagreader.h"
 #include "support/mathpack.h"
 
 namespace vrk {
-
-namespace {
-
-// The tag reader reads ahead and then moves its input back to the end of the tag it
-// reports. On a text file each such move costs a system call; this stream reads the
-// file ahead in large blocks and serves those moves from its buffer. It only goes
-// forward: a move to an absolute position lets go of everything before it, and a
-// move back behind that raises EStreamError. Finish leaves the file at the position
-// reached.
-class TTextFileReadAhead : public TStream {
- public:
-  explicit TTextFileReadAhead(TTextFile& F) : FFile(F), FStart(F.GetPosition()), FPos(FStart) {}
-
-  int64_t Read(void* Buffer, int64_t Count) override {
-    auto* to = static_cast<char*>(Buffer);
-    int64_t done = 0;
-    while (done < Count) {
-      const auto at = static_cast<std::size_t>(FPos - FStart);
-      if (at >= FBuf.size()) {
-        if (!Fill()) break;
-        continue;
-      }
-      const auto n = std::min(static_cast<std::size_t>(Count - done), FBuf.size() - at);
-      std::memcpy(to + done, FBuf.data() + at, n);
-      done += static_cast<int64_t>(n);
-      FPos += static_cast<int64_t>(n);
-    }
-    return done;
-  }
-
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-    if (Origin == soCurrent && Offset == 0) return FPos;
-    const int64_t target = Origin == soBeginning ? Offset : Origin == soCurrent ? FPos + Offset : -1;
-    if (target < FStart) throw EStreamError("Read-ahead stream cannot move back");
-    FPos = target;
-    if (Origin == soBeginning) Release();
-    return FPos;
-  }
-
-  int64_t Write(const void*, int64_t) override { return 0; }
-  void SetSize(int64_t) override { throw EStreamError("Read-ahead stream cannot be resized"); }
-
-  void Finish() { FFile.SetPosition(FPos); }
-
- private:
-  static constexpr std::size_t kBlock = std::size_t{1} << 16;
-
-  bool Fill() {
-    const std::size_t old = FBuf.size();
-    FBuf.resize(old + kBlock);
-    const int64_t n = FFile.ReadBlock(FBuf.data() + old, static_cast<int64_t>(kBlock));
-    FBuf.resize(old + static_cast<std::size_t>(n));
-    return n > 0;
-  }
-
-  // Lets go of the bytes before the position once they make up most of the buffer.
-  void Release() {
-    const int64_t drop = std::min<int64_t>(FPos - FStart, static_cast<int64_t>(FBuf.size()));
-    if (drop < static_cast<int64_t>(kBlock) || drop < static_cast<int64_t>(FBuf.size()) / 2) return;
-    FBuf.erase(0, static_cast<std::size_t>(drop));
-    FStart += drop;
-  }
-
-  TTextFile& FFile;
-  std::string FBuf;  // the file's bytes from FStart on
-  int64_t FStart;
-  int64_t FPos;
-};
-
-}  // namespace
 
 bool ReadXMLFile(const std::string& FileName, const std::function<bool(TTextFile&)>& Read) {
   if (!RegularFileExists(FileName)) return false;
@@ -100,8 +26,8 @@ void ReadXMLElements(TTextFile& F, TGeoMapXMLTag Tag, TAttributeReader& Reader,
                      const std::function<void(const TAttributeReader&)>& Element) {
   const std::vector<std::string> tags = {GeoMapXMLTags[xtGeoMapEnd], GeoMapXMLTags[Tag], GeoMapXMLTags[xtInvalidTag]};
   std::string attrs;
-  TTextFileReadAhead in(F);
-  while (ReadNextTagInStream(in, tags, attrs) == 1) {
+  TTagReader in(F);
+  while (in.Next(tags, attrs) == 1) {
     Reader.Read(attrs);
     Element(Reader);
   }

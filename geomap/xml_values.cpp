@@ -100,6 +100,21 @@ bool AboveRange(std::string_view Text) {
   return lead + exponent >= 0;
 }
 
+// The first of two characters at or after From; npos when neither comes. A plain loop:
+// the attribute names it runs over are short.
+std::size_t FindEither(std::string_view S, std::size_t From, char A, char B) {
+  for (std::size_t i = From; i < S.size(); ++i)
+    if (S[i] == A || S[i] == B) return i;
+  return std::string_view::npos;
+}
+
+// S without its leading and trailing blanks.
+std::string_view TrimmedBlanks(std::string_view S) {
+  const std::size_t first = S.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return S.substr(first, S.find_last_not_of(' ') - first + 1);
+}
+
 // The standard decimal conversion of what the scanner copied.
 double ConvertNumber(std::string& Buffer) {
   std::size_t first = Buffer.find_first_not_of(' ');
@@ -143,11 +158,7 @@ std::string FloatToFixStr(double Value, int32_t Decimals) {
 
 std::string BoolToText(bool Value) { return Value ? "TRUE" : "FALSE"; }
 
-std::string TrimBlanks(std::string_view S) {
-  const std::size_t first = S.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string();
-  return std::string(S.substr(first, S.find_last_not_of(' ') - first + 1));
-}
+std::string TrimBlanks(std::string_view S) { return std::string(TrimmedBlanks(S)); }
 
 std::string LowerCaseAscii(std::string_view S) {
   std::string r(S);
@@ -213,7 +224,7 @@ int32_t NextAttribute(std::string_view Attrs, int32_t& Pos, std::string& Name, s
   int32_t status = asItem;
   std::size_t i = static_cast<std::size_t>(Pos) - 1;
   // A, the name: up to "=" (on to B) or a quote (status 1).
-  const std::size_t k = text.find_first_of("=\"", i);
+  const std::size_t k = FindEither(text, i, '=', '"');
   const std::string_view name = text.substr(i, (k == npos ? len : k) - i);
   if (k == npos) {
     i = len;
@@ -246,7 +257,7 @@ int32_t NextAttribute(std::string_view Attrs, int32_t& Pos, std::string& Name, s
     }
   }
   Pos = static_cast<int32_t>(i) + 1;
-  Name = TrimBlanks(name);
+  Name.assign(TrimmedBlanks(name));
   return status;
 }
 

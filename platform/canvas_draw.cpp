@@ -102,8 +102,6 @@ void WithWriter(const Surface& S, Ink I, Fn&& F) {
 struct Pattern {
   int64_t On = 0, Period = 0;
 };
-// A multiple of every pattern's period: the phase is kept modulo this.
-constexpr int64_t kPatternCycle = 24;
 
 const Pattern* PatternOf(TPenStyle Style) {
   static constexpr Pattern dash{18, 24}, dot{3, 6};

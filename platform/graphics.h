@@ -61,6 +61,17 @@ inline uint8_t GetBValue(TColor c) { return static_cast<uint8_t>(c >> 16); }
 //   pf32bit four bytes per pixel: blue, green, red, unused (written as 0)
 enum TPixelFormat : uint8_t { pf4bit, pf15bit, pf24bit, pf32bit };
 
+// Bytes one pixel of the format takes in a row.
+inline int32_t BytesPerPixel(TPixelFormat F) {
+  switch (F) {
+    case pf4bit: return 1;
+    case pf15bit: return 2;
+    case pf24bit: return 3;
+    case pf32bit: return 4;
+  }
+  return 3;
+}
+
 // The 16 standard colours in palette order: black, maroon, green, olive, navy,
 // purple, teal, grey, silver, red, lime, yellow, blue, fuchsia, aqua, white.
 extern const TColor StandardPalette16[16];
@@ -239,6 +250,11 @@ class TCanvas : public TPersistent {
     FStylePhase = 0;
   }
   void MoveTo(int32_t X, int32_t Y) { SetPenPos(TPoint{X, Y}); }
+  // Where in the dot and dash pattern the next LineTo starts: 0 after a move, then on
+  // by each line's length. Setting a value read here lets code that puts a recorded
+  // drawing on the canvas leave it as drawing it would have.
+  int64_t GetPenPatternPos() const { return FStylePhase; }
+  void SetPenPatternPos(int64_t Value) { FStylePhase = (Value % kPatternCycle + kPatternCycle) % kPatternCycle; }
   // Draws from the pen position up to but not including (X, Y), then moves there.
   // Successive LineTo calls continue the pen's dot or dash pattern.
   void LineTo(int32_t X, int32_t Y);
@@ -297,6 +313,8 @@ class TCanvas : public TPersistent {
   TBrush FBrush;
   TFont FFont;
   TPoint FPenPos;
+  // A multiple of every pattern's period: the position is kept modulo this.
+  static constexpr int64_t kPatternCycle = 24;
   int64_t FStylePhase = 0;  // position in the pen's dot/dash pattern for the next LineTo
   int32_t FStretchMode = COLORONCOLOR;
 };

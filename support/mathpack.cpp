@@ -466,6 +466,16 @@ bool BRandom(double P) {
   return static_cast<double>(bits >> 11) * 0x1.0p-53 < P;
 }
 
+void BRandomSeries(double P, bool* Out, std::size_t N) {
+  if (!(P > 0.0) || P >= 1.0) {
+    std::fill(Out, Out + N, P >= 1.0);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(gRandomLock);
+  std::mt19937_64& generator = RandomGenerator();
+  for (std::size_t i = 0; i < N; ++i) Out[i] = static_cast<double>(generator() >> 11) * 0x1.0p-53 < P;
+}
+
 void SetBRandomSeed(uint64_t Seed) {
   std::lock_guard<std::mutex> lock(gRandomLock);
   RandomGenerator().seed(Seed);

@@ -190,6 +190,9 @@ double Round125(double X);
 // draws repeats from run to run; SetBRandomSeed restarts it from another seed (tests
 // use this to get a known sequence).
 bool BRandom(double P);
+// Out[0..N-1] as N calls of BRandom(P) in a row would give them, taking the lock of
+// the process-wide generator once: for loops that draw for many items.
+void BRandomSeries(double P, bool* Out, std::size_t N);
 void SetBRandomSeed(uint64_t Seed);
 
 }  // namespace vrk

@@ -6,6 +6,7 @@
 // bytes of a returned content, which the following calls read again for the tags
 // inside it. Callers that want no contents are spared that cost.
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -68,7 +69,7 @@ class TTagScanner {
         i = t.End;
         continue;
       }
-      Attributes = NormalisedAttributes(t);
+      NormaliseAttributes(t, Attributes);
       if (Content && t.Kind == TTagKind::Start) *Content = ContentOf(t);
       Pos = t.End;
       return index;
@@ -226,13 +227,13 @@ class TTagScanner {
     return -1;
   }
 
-  // The attribute text with tabs and line ends outside quoted values made blanks,
-  // under the same quoting rule as Lex.
-  std::string NormalisedAttributes(const TLexedTag& t) const {
-    std::string a(FBuf, t.AttrBegin, t.AttrEnd - t.AttrBegin);
+  // Into A: the attribute text with tabs and line ends outside quoted values made
+  // blanks, under the same quoting rule as Lex.
+  void NormaliseAttributes(const TLexedTag& t, std::string& A) const {
+    A.assign(FBuf, t.AttrBegin, t.AttrEnd - t.AttrBegin);
     bool quoted = false;
     char prev = '\0';
-    for (char& ch : a) {
+    for (char& ch : A) {
       if (quoted) {
         if (ch == '"') {
           quoted = false;
@@ -248,7 +249,6 @@ class TTagScanner {
         prev = ch;
       }
     }
-    return a;
   }
 
   std::string ContentOf(const TLexedTag& start) {
@@ -281,18 +281,18 @@ class TTagScanner {
   std::string& FBuf;
 };
 
-// Reads in blocks that grow while one call needs more, so that a call that finds its
-// tag early reads (and gives back) little.
+// Reads in blocks that grow from First to Max bytes while one call needs more, so
+// that a call that finds its tag early reads (and gives back) little.
 template <class Input>
 class TBlockSource {
  public:
-  explicit TBlockSource(Input& In) : FIn(In) {}
+  TBlockSource(Input& In, std::size_t First, std::size_t Max) : FIn(In), FBlock(First), FMax(Max) {}
   bool More(std::string& Buf) {
     const std::size_t old = Buf.size();
     Buf.resize(old + FBlock);
     const int64_t n = Read(Buf.data() + old, static_cast<int64_t>(FBlock));
     Buf.resize(old + static_cast<std::size_t>(n > 0 ? n : 0));
-    if (FBlock < kMaxBlock) FBlock *= 2;
+    FBlock = std::min(2 * FBlock, FMax);
     return n > 0;
   }
 
@@ -304,9 +304,8 @@ class TBlockSource {
       return FIn.ReadBlock(To, Count);
   }
 
-  static constexpr std::size_t kMaxBlock = std::size_t{1} << 20;
   Input& FIn;
-  std::size_t FBlock = 512;
+  std::size_t FBlock, FMax;
 };
 
 // Scans from the input's position and leaves it right after the reported tag.
@@ -319,7 +318,7 @@ int32_t ReadNextTag(Input& In, const std::vector<std::string>& Tags, std::string
   const int64_t start = In.GetPosition();
   std::string buf;
   std::size_t pos = 0;
-  TBlockSource<Input> src(In);
+  TBlockSource<Input> src(In, 512, std::size_t{1} << 20);
   const int32_t index = TTagScanner<TBlockSource<Input>>(src, buf).Next(pos, Tags, Attributes, Content);
   In.SetPosition(start + static_cast<int64_t>(pos));
   return index;
@@ -343,6 +342,49 @@ int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags
 
 int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags, std::string& Attributes) {
   return ReadNextTag(F, Tags, Attributes, nullptr);
+}
+
+template <class Input>
+struct TTagReader::TImpl {
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+  // Blocks of one size: the buffer is kept, so reading little at first saves nothing.
+  explicit TImpl(Input& In) : FIn(In), FStart(In.GetPosition()), FSource(In, kBlock, kBlock) {}
+
+  int32_t Next(const std::vector<std::string>& Tags, std::string& Attributes) {
+    Attributes.clear();
+    if (Tags.empty()) return -1;
+    // Lets go of the bytes before the position once they make up most of the buffer,
+    // so that every byte is moved a bounded number of times.
+    if (FPos >= kBlock && FPos >= FBuf.size() / 2) {
+      FBuf.erase(0, FPos);
+      FStart += static_cast<int64_t>(FPos);
+      FPos = 0;
+    }
+    return TTagScanner<TBlockSource<Input>>(FSource, FBuf).Next(FPos, Tags, Attributes, nullptr);
+  }
+  void Finish() { FIn.SetPosition(FStart + static_cast<int64_t>(FPos)); }
+
+  Input& FIn;
+  int64_t FStart;
+  std::string FBuf;  // the input from FStart on, as far as read
+  std::size_t FPos = 0;
+  TBlockSource<Input> FSource;
+};
+
+TTagReader::TTagReader(TTextFile& F) : FFile(std::make_unique<TImpl<TTextFile>>(F)) {}
+TTagReader::TTagReader(TStream& Stream) : FStream(std::make_unique<TImpl<TStream>>(Stream)) {}
+TTagReader::~TTagReader() = default;
+
+int32_t TTagReader::Next(const std::vector<std::string>& Tags, std::string& Attributes) {
+  return FFile ? FFile->Next(Tags, Attributes) : FStream->Next(Tags, Attributes);
+}
+
+void TTagReader::Finish() {
+  if (FFile)
+    FFile->Finish();
+  else
+    FStream->Finish();
 }
 
 }  // namespace vrk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,29 @@ int32_t ReadNextTagInStream(TStream& Stream, const std::vector<std::string>& Tag
                             std::string& Content);
 int32_t ReadNextTagInTextFile(TTextFile& F, const std::vector<std::string>& Tags, std::string& Attributes);
 int32_t ReadNextTagInStream(TStream& Stream, const std::vector<std::string>& Tags, std::string& Attributes);
+
+// Reads tag after tag from one input like the forms without Content, keeping what
+// it has read ahead from one call to the next: the cost of reading a run of tags is
+// the length of the text passed. While it reads, the input's position is anywhere
+// ahead; Finish leaves it right after the last reported tag (or at the end of the
+// input once the end was reported). The input must outlive the reader and not be
+// used by others until Finish.
+class TTagReader {
+ public:
+  explicit TTagReader(TTextFile& F);
+  explicit TTagReader(TStream& Stream);
+  ~TTagReader();
+  TTagReader(const TTagReader&) = delete;
+  TTagReader& operator=(const TTagReader&) = delete;
+
+  int32_t Next(const std::vector<std::string>& Tags, std::string& Attributes);
+  void Finish();
+
+ private:
+  template <class Input>
+  struct TImpl;
+  std::unique_ptr<TImpl<TTextFile>> FFile;
+  std::unique_ptr<TImpl<TStream>> FStream;
+};
 
 }  // namespace vrk

@@ -19,16 +19,6 @@ namespace vrk::canvas_internal {
 // index on ties).
 uint8_t NearestStandardColor(TColor C);
 
-inline int32_t BytesPerPixel(TPixelFormat F) {
-  switch (F) {
-    case pf4bit: return 1;
-    case pf15bit: return 2;
-    case pf24bit: return 3;
-    case pf32bit: return 4;
-  }
-  return 3;
-}
-
 inline uint16_t Encode15(uint32_t R, uint32_t G, uint32_t B) {
   return static_cast<uint16_t>(((R >> 3) << 10) | ((G >> 3) << 5) | (B >> 3));
 }

@@ -371,6 +371,20 @@ TEST(Numbers, BRandomProbabilityAndSeeding) {
   EXPECT_NEAR(hits / 4000, 0.25, 0.03);  // about 4.5 standard deviations
   SetBRandomSeed(43);
   EXPECT_NE(draws(), first);
+
+  // A series is the same draws, and leaves the generator where the calls would.
+  SetBRandomSeed(42);
+  bool series[3000];
+  BRandomSeries(0.25, series, 3000);
+  EXPECT_TRUE(std::equal(series, series + 3000, first.begin()));
+  for (std::size_t i = 3000; i < 4000; ++i) ASSERT_EQ(BRandom(0.25), first[i]) << i;
+  // Probabilities that take no draw.
+  SetBRandomSeed(42);
+  for (const double p : {0.0, -1.0, kNaN, 1.0, 2.0}) {
+    BRandomSeries(p, series, 10);
+    EXPECT_EQ(std::count(series, series + 10, true), p >= 1.0 ? 10 : 0) << p;
+  }
+  EXPECT_EQ(BRandom(0.25), first[0]);
 }
 
 }  // namespace

@@ -218,6 +218,44 @@ TEST_P(TagReader, FormsWithoutContentReportTheSameTagsAndAttributes) {
   } while (h.Index != 4 && bare.size() < 1000);
   EXPECT_EQ(bare, hits);
   EXPECT_EQ(bare.size(), 1u + 50u * 2u + 3u + 1u);
+
+  // A reader kept over the whole run reports the same.
+  std::vector<THit> kept;
+  TMemoryStream s2 = StreamOf(file);
+  TTextFile f2;
+  f2.Reset(name);
+  TTagReader reader = GetParam() == TInput::Stream ? TTagReader(s2) : TTagReader(f2);
+  do {
+    h.Index = reader.Next(tags, h.Attributes);
+    kept.push_back(h);
+  } while (h.Index != 4 && kept.size() < 1000);
+  EXPECT_EQ(kept, hits);
+}
+
+// Line reading takes over where a kept reader stopped, after runs far longer than
+// what it reads ahead at a time.
+TEST(TagReaderKept, HandsTheFileBackRightAfterTheLastTag) {
+  test::TempDir dir;
+  const std::string name = dir.File("run.xml");
+  std::string file = "<gmlandmarks id=\"a\">\r\n";
+  for (int i = 0; i < 20000; ++i) file += "<landmark id=\"" + std::to_string(i) + "\" />\r\n";
+  file += "</gmlandmarks> rest of the line\r\nnext line\r\n";
+  test::WriteText(name, file);
+  TTextFile f;
+  f.Reset(name);
+  std::string line, attrs;
+  f.ReadLn(line);
+  TTagReader reader(f);
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_EQ(reader.Next(kTags, attrs), 7);
+    ASSERT_EQ(attrs, " id=\"" + std::to_string(i) + "\" ");
+  }
+  ASSERT_EQ(reader.Next(kTags, attrs), 6);
+  reader.Finish();
+  f.ReadLn(line);
+  EXPECT_EQ(line, " rest of the line");
+  f.ReadLn(line);
+  EXPECT_EQ(line, "next line");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothInputs, TagReader, ::testing::Values(TInput::Stream, TInput::TextFile),
