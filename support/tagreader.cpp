@@ -42,6 +42,7 @@ struct TLexedTag {
   std::size_t NameBegin = 0, NameEnd = 0;  // name without the slash of an end tag
   std::size_t AttrBegin = 0, AttrEnd = 0;
   std::size_t End = 0;  // index after the closing '>'
+  bool OtherBlanks = false;  // a tab or line end outside quoted values
 };
 
 // Source: bool More(std::string& Buf) appends at least one byte, false at the end.
@@ -191,6 +192,8 @@ class TTagScanner {
         if (!IsSpace(ch)) {
           prev = ch;
           prevAt = k;
+        } else if (ch != ' ') {
+          t.OtherBlanks = true;
         }
       }
       if (!quoted && k < n) break;
@@ -231,6 +234,7 @@ class TTagScanner {
   // blanks, under the same quoting rule as Lex.
   void NormaliseAttributes(const TLexedTag& t, std::string& A) const {
     A.assign(FBuf, t.AttrBegin, t.AttrEnd - t.AttrBegin);
+    if (!t.OtherBlanks) return;
     bool quoted = false;
     char prev = '\0';
     for (char& ch : A) {
