@@ -54,6 +54,31 @@ class TErrorTrap {
   Display* FDisplay;
 };
 
+// A broken connection is reported to one process-wide handler too, whose default ends
+// the process. For the mirrors' connections it returns, and each connection's own exit
+// handler marks its mirror inert; other connections keep the handler installed before.
+std::vector<Display*> IoDisplays;
+XIOErrorHandler IoPrevious = nullptr;
+
+int IoHandler(Display* D) {
+  if (std::find(IoDisplays.begin(), IoDisplays.end(), D) != IoDisplays.end()) return 0;
+  return IoPrevious ? IoPrevious(D) : 0;
+}
+
+void WatchConnection(Display* D) {
+  if (IoDisplays.empty()) IoPrevious = XSetIOErrorHandler(IoHandler);
+  IoDisplays.push_back(D);
+}
+
+void UnwatchConnection(Display* D) {
+  std::erase(IoDisplays, D);
+  if (!IoDisplays.empty()) return;
+  // Only a handler that is still ours goes back to the one before it.
+  const XIOErrorHandler current = XSetIOErrorHandler(IoPrevious);
+  if (current != IoHandler) XSetIOErrorHandler(current);
+  IoPrevious = nullptr;
+}
+
 // Whether server time A comes before B (the clock wraps after 2^32 ms).
 bool Before(Time A, Time B) { return static_cast<int32_t>(static_cast<uint32_t>(A) - static_cast<uint32_t>(B)) < 0; }
 
@@ -96,6 +121,7 @@ struct TX11Clipboard::TImpl {
       XDestroyWindow(D, W);
     }
     XCloseDisplay(D);
+    UnwatchConnection(D);
   }
 
   static void ConnectionLost(Display*, void* Self) { static_cast<TImpl*>(Self)->Lost = true; }
@@ -260,7 +286,8 @@ std::unique_ptr<TX11Clipboard> TX11Clipboard::Open() {
   auto impl = std::make_unique<TImpl>();
   impl->D = XOpenDisplay(name);
   if (!impl->D) return nullptr;
-  // Without this Xlib ends the process when the connection breaks.
+  // Without these Xlib ends the process when the connection breaks.
+  WatchConnection(impl->D);
   XSetIOErrorExitHandler(impl->D, &TImpl::ConnectionLost, impl.get());
   {
     TErrorTrap trap(impl->D);

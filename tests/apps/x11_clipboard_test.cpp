@@ -95,10 +95,12 @@ class TXvfb {
     if (Error.empty() && number.empty()) Error = Binary + " reported no display number";
     if (Error.empty()) Display = ":" + number;
   }
-  ~TXvfb() {
+  ~TXvfb() { Stop(); }
+  void Stop() {
     if (FPid <= 0) return;
     kill(FPid, SIGTERM);
     waitpid(FPid, nullptr, 0);
+    FPid = 0;
   }
   TXvfb(const TXvfb&) = delete;
   TXvfb& operator=(const TXvfb&) = delete;
@@ -107,7 +109,11 @@ class TXvfb {
   pid_t FPid = 0;
 };
 
-TXvfb* Server = nullptr;
+// Started with the first test that needs it, stopped as the program ends.
+TXvfb& SharedServer() {
+  static TXvfb server;
+  return server;
+}
 
 // A picture of noise, which PNG cannot squeeze.
 void MakeNoise(TBitmap& B, int32_t W, int32_t H) {
@@ -134,26 +140,26 @@ std::vector<uint8_t> Encode(const TBitmap& B, bool Png) {
 // requestor: a second connection with a window of its own.
 class X11ClipboardTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Server = new TXvfb; }
-  static void TearDownTestSuite() {
-    delete Server;
-    Server = nullptr;
-  }
+  // Whether the test runs on a server of its own rather than the shared one.
+  virtual bool OwnServer() const { return false; }
 
   void SetUp() override {
-    if (Server->Binary.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(Server->Error.empty()) << Server->Error;
+    if (FindInPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (OwnServer()) Own = std::make_unique<TXvfb>();
+    const TXvfb& server = Own ? *Own : SharedServer();
+    ASSERT_TRUE(server.Error.empty()) << server.Error;
+    const std::string display = server.Display;
     const char* old = std::getenv("DISPLAY");
     const std::string saved = old ? old : "";
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("DISPLAY", Server->Display.c_str(), 1);
+    setenv("DISPLAY", display.c_str(), 1);
     auto b = std::make_unique<TSdlBackend>();
     if (old) setenv("DISPLAY", saved.c_str(), 1);
     else unsetenv("DISPLAY");
     Mirror = b->GetClipboardMirror();
     Application().SetBackend(std::move(b));
     ASSERT_NE(Mirror, nullptr);
-    R = XOpenDisplay(Server->Display.c_str());
+    R = XOpenDisplay(display.c_str());
     ASSERT_NE(R, nullptr);
     RW = XCreateSimpleWindow(R, DefaultRootWindow(R), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(R, RW, PropertyChangeMask);
@@ -164,6 +170,7 @@ class X11ClipboardTest : public ::testing::Test {
     Clipboard().Clear();
     Application().SetBackend(nullptr);
     if (R) XCloseDisplay(R);
+    Own.reset();
   }
 
   Atom Intern(const char* Name) { return XInternAtom(R, Name, False); }
@@ -182,9 +189,10 @@ class X11ClipboardTest : public ::testing::Test {
     return false;
   }
 
-  // Asks for Target into Prop; the property named by the answer (None: refused).
-  Atom Convert(Atom Target) {
-    XConvertSelection(R, Clip, Target, Prop, RW, CurrentTime);
+  // Asks for Target into Property (0: Prop); the property named by the answer
+  // (None: refused).
+  Atom Convert(Atom Target, Atom Property = 0) {
+    XConvertSelection(R, Clip, Target, Property ? Property : Prop, RW, CurrentTime);
     Atom answer = 1;
     EXPECT_TRUE(Await(SelectionNotify, [&](const XEvent& e) {
       answer = e.xselection.property;
@@ -224,6 +232,7 @@ class X11ClipboardTest : public ::testing::Test {
     }
   }
 
+  std::unique_ptr<TXvfb> Own;
   TX11Clipboard* Mirror = nullptr;
   Display* R = nullptr;
   Window RW = 0;
@@ -316,6 +325,35 @@ TEST_F(X11ClipboardTest, FollowsTheOwnershipOfTheSelection) {
   Clipboard().Clear();
   EXPECT_FALSE(Mirror->GetOwner());
   EXPECT_EQ(XGetSelectionOwner(R, Clip), static_cast<Window>(None));
+}
+
+class X11ServerLossTest : public X11ClipboardTest {
+ protected:
+  bool OwnServer() const override { return true; }
+};
+
+// A requestor that stops in the middle of a transfer holds nobody up, and a server
+// that goes away leaves the viewer running with the clipboard of its own.
+TEST_F(X11ServerLossTest, SurvivesALostServer) {
+  TBitmap picture;
+  MakeNoise(picture, 100, 100);
+  Clipboard().Assign(&picture);
+  Mirror->SetChunkSize(4096);
+  ASSERT_EQ(Convert(Intern("image/png")), Prop);
+  const Atom other = Intern("VRK_OTHER");
+  EXPECT_EQ(Convert(Intern("TARGETS"), other), other);
+
+  XCloseDisplay(R);
+  R = nullptr;
+  Own->Stop();
+  for (int i = 0; i < 3; ++i) {
+    Application().ProcessMessages();
+    static_cast<TSdlBackend*>(GetWindowBackend())->WaitForEvents(5);
+  }
+  Clipboard().Assign(&picture);
+  EXPECT_FALSE(Mirror->GetOwner());
+  EXPECT_EQ(Mirror->GetConnectionNumber(), -1);
+  EXPECT_TRUE(Clipboard().HasBitmap());
 }
 
 }  // namespace
