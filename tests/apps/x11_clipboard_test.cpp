@@ -59,7 +59,7 @@ class TXvfb {
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {Binary.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "64x64x24", nullptr};
+    const char* argv[] = {Binary.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "64x64x24", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -115,6 +115,28 @@ TXvfb& SharedServer() {
   return server;
 }
 
+// Sets an environment variable for its lifetime.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* Name, const char* Value) : FName(Name) {
+    const char* old = std::getenv(Name);
+    FHad = old != nullptr;
+    if (old) FOld = old;
+    setenv(Name, Value, 1);
+  }
+  ~TScopedEnv() {
+    if (FHad) setenv(FName, FOld.c_str(), 1);
+    else unsetenv(FName);
+  }
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+ private:
+  const char* FName;
+  bool FHad = false;
+  std::string FOld;
+};
+
 // A picture of noise, which PNG cannot squeeze.
 void MakeNoise(TBitmap& B, int32_t W, int32_t H) {
   B.SetPixelFormat(pf24bit);
@@ -149,13 +171,14 @@ class X11ClipboardTest : public ::testing::Test {
     const TXvfb& server = Own ? *Own : SharedServer();
     ASSERT_TRUE(server.Error.empty()) << server.Error;
     const std::string display = server.Display;
-    const char* old = std::getenv("DISPLAY");
-    const std::string saved = old ? old : "";
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("DISPLAY", display.c_str(), 1);
-    auto b = std::make_unique<TSdlBackend>();
-    if (old) setenv("DISPLAY", saved.c_str(), 1);
-    else unsetenv("DISPLAY");
+    std::unique_ptr<TSdlBackend> b;
+    {
+      const TScopedEnv on("DISPLAY", display.c_str());
+      // Without a session bus libdbus would try to start one through the display.
+      const TScopedEnv off("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+      b = std::make_unique<TSdlBackend>();
+    }
     Mirror = b->GetClipboardMirror();
     Application().SetBackend(std::move(b));
     ASSERT_NE(Mirror, nullptr);
