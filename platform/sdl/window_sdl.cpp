@@ -77,7 +77,10 @@ SDL_SystemCursor SystemCursor(TCursor C) {
 
 TSdlBackend::TSdlBackend() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw ESdlError(std::string("cannot start the video system: ") + SDL_GetError());
+  // SDL's x11 driver, and XWayland under its wayland driver, serve the display DISPLAY
+  // names; the mirror takes it whichever driver SDL chose, and nothing without one.
   FClipboardMirror = TX11Clipboard::Open();
+  if (FClipboardMirror) FClipboardMirror->SetPicture(Clipboard().GetBitmap());
 }
 
 TSdlBackend::~TSdlBackend() {

@@ -5,8 +5,9 @@
 // window system. Install it with Application().SetBackend; a host then runs the loop
 //   while (!Application().GetTerminated()) { Application().ProcessMessages(); backend->WaitForEvents(50); }
 // SDL picks its video driver; SDL_VIDEODRIVER=dummy or offscreen runs without a display.
-// Pictures put on the process clipboard reach the system clipboard where an X display
-// is reachable (see x11_clipboard.h); elsewhere they stay in the process.
+// The process clipboard's picture (the one held when the backend starts, and each one
+// put there later) reaches the system clipboard where an X display is reachable (see
+// x11_clipboard.h); elsewhere it stays in the process.
 #pragma once
 
 #include <cstdint>

@@ -170,19 +170,10 @@ class X11ClipboardTest : public ::testing::Test {
     if (OwnServer()) Own = std::make_unique<TXvfb>();
     const TXvfb& server = Own ? *Own : SharedServer();
     ASSERT_TRUE(server.Error.empty()) << server.Error;
-    const std::string display = server.Display;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    std::unique_ptr<TSdlBackend> b;
-    {
-      const TScopedEnv on("DISPLAY", display.c_str());
-      // Without a session bus libdbus would try to start one through the display.
-      const TScopedEnv off("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-      b = std::make_unique<TSdlBackend>();
-    }
-    Mirror = b->GetClipboardMirror();
-    Application().SetBackend(std::move(b));
+    DisplayName = server.Display;
+    StartBackend();
     ASSERT_NE(Mirror, nullptr);
-    R = XOpenDisplay(display.c_str());
+    R = XOpenDisplay(DisplayName.c_str());
     ASSERT_NE(R, nullptr);
     RW = XCreateSimpleWindow(R, DefaultRootWindow(R), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(R, RW, PropertyChangeMask);
@@ -194,6 +185,17 @@ class X11ClipboardTest : public ::testing::Test {
     Application().SetBackend(nullptr);
     if (R) XCloseDisplay(R);
     Own.reset();
+  }
+
+  // Installs a backend on the dummy driver whose mirror uses the test's server.
+  void StartBackend() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const TScopedEnv on("DISPLAY", DisplayName.c_str());
+    // Without a session bus libdbus would try to start one through the display.
+    const TScopedEnv off("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    auto b = std::make_unique<TSdlBackend>();
+    Mirror = b->GetClipboardMirror();
+    Application().SetBackend(std::move(b));
   }
 
   Atom Intern(const char* Name) { return XInternAtom(R, Name, False); }
@@ -256,6 +258,7 @@ class X11ClipboardTest : public ::testing::Test {
   }
 
   std::unique_ptr<TXvfb> Own;
+  std::string DisplayName;
   TX11Clipboard* Mirror = nullptr;
   Display* R = nullptr;
   Window RW = 0;
@@ -348,6 +351,12 @@ TEST_F(X11ClipboardTest, FollowsTheOwnershipOfTheSelection) {
   Clipboard().Clear();
   EXPECT_FALSE(Mirror->GetOwner());
   EXPECT_EQ(XGetSelectionOwner(R, Clip), static_cast<Window>(None));
+
+  // A picture held when the backend starts is offered at once.
+  Application().SetBackend(nullptr);
+  Clipboard().Assign(&picture);
+  StartBackend();
+  EXPECT_TRUE(Mirror->GetOwner());
 }
 
 class X11ServerLossTest : public X11ClipboardTest {
