@@ -244,6 +244,11 @@ class X11ClipboardTest : public ::testing::Test {
     Incremental = Type == Intern("INCR");
     if (!Incremental) return all;
     all.clear();
+    // Only notices of pieces written from now on count; the owner runs in this thread,
+    // so it has not written one yet.
+    XSync(R, False);
+    for (XEvent e; XCheckTypedWindowEvent(R, RW, PropertyNotify, &e);) {
+    }
     for (;;) {
       if (!Await(PropertyNotify, [&](const XEvent& e) {
             return e.xproperty.atom == Prop && e.xproperty.state == PropertyNewValue;
