@@ -36,6 +36,7 @@ constexpr const char* ViewHelp =
     "       b or Backspace, n  back and forward in the zoom history\n"
     "       g  graticule, UTM grid, none  arrows     pan by a quarter window\n"
     "       l  landmarks on and off       p z d      drag pans, zooms to a box, zooms\n"
+    "       c  copy the view to the clipboard (PNG or BMP for other programs)\n"
     "       q or Escape  quit\n"
     "The status line shows the position under the pointer in degrees and UTM.\n"
     "\n"

@@ -147,6 +147,7 @@ void TViewer::Key(int32_t K) {
     case 'n': StepHistory(1); break;
     case 'g': ToggleGraticule(); break;
     case 'l': ToggleLandmarks(); break;
+    case 'c': FMap->CopyToClipboard(); ShowStatus("view copied to the clipboard"); break;
     case 'p': FMap->SetMouseAction(maPan); ShowStatus("drag: pan"); break;
     case 'z': FMap->SetMouseAction(maZoomBox); ShowStatus("drag: zoom to a box"); break;
     case 'd': FMap->SetMouseAction(maZoomDrag); ShowStatus("drag: zoom, up in and down out"); break;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/application.h"
+#include "platform/clipboard.h"
 #include "platform/controls.h"
 
 namespace vrk {
@@ -76,6 +77,10 @@ SDL_SystemCursor SystemCursor(TCursor C) {
 
 TSdlBackend::TSdlBackend() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw ESdlError(std::string("cannot start the video system: ") + SDL_GetError());
+  // SDL's x11 driver, and XWayland under its wayland driver, serve the display DISPLAY
+  // names; the mirror takes it whichever driver SDL chose, and nothing without one.
+  FClipboardMirror = TX11Clipboard::Open();
+  if (FClipboardMirror) FClipboardMirror->SetPicture(Clipboard().GetBitmap());
 }
 
 TSdlBackend::~TSdlBackend() {
@@ -124,12 +129,33 @@ uint32_t TSdlBackend::GetWindowID(const TControl& Window) const {
   return w ? w->ID : 0;
 }
 
-void TSdlBackend::WaitForEvents(int32_t Milliseconds) { SDL_WaitEventTimeout(nullptr, std::max(0, Milliseconds)); }
+void TSdlBackend::WaitForEvents(int32_t Milliseconds) {
+  Milliseconds = std::max(0, Milliseconds);
+  if (!FClipboardMirror) {
+    SDL_WaitEventTimeout(nullptr, Milliseconds);
+    return;
+  }
+  // SDL cannot wait on a second connection: the wait goes in slices, looking at the
+  // mirror's connection between them; clipboard requests wait at most one slice.
+  constexpr int32_t Slice = 10;
+  const uint64_t end = SDL_GetTicks64() + static_cast<uint64_t>(Milliseconds);
+  for (;;) {
+    if (FClipboardMirror->Pending()) return;
+    const uint64_t now = SDL_GetTicks64();
+    const int32_t wait = now >= end ? 0 : static_cast<int32_t>(std::min<uint64_t>(end - now, Slice));
+    if (SDL_WaitEventTimeout(nullptr, wait) || wait == 0) return;
+  }
+}
 
 void TSdlBackend::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) DeliverEvent(&e);
+  if (FClipboardMirror) FClipboardMirror->Process();
   Flush();
+}
+
+void TSdlBackend::ClipboardChanged(const TClipboard& Clipboard) {
+  if (FClipboardMirror) FClipboardMirror->SetPicture(Clipboard.GetBitmap());
 }
 
 void TSdlBackend::DeliverEvent(const void* Event) {

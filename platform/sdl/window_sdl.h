@@ -5,6 +5,9 @@
 // window system. Install it with Application().SetBackend; a host then runs the loop
 //   while (!Application().GetTerminated()) { Application().ProcessMessages(); backend->WaitForEvents(50); }
 // SDL picks its video driver; SDL_VIDEODRIVER=dummy or offscreen runs without a display.
+// The process clipboard's picture (the one held when the backend starts, and each one
+// put there later) reaches the system clipboard where an X display is reachable (see
+// x11_clipboard.h); elsewhere it stays in the process.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 
 #include "platform/forms.h"
 #include "platform/graphics.h"
+#include "platform/sdl/x11_clipboard.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -50,7 +54,8 @@ class TSdlBackend : public TWindowBackend {
   // The SDL window number of Window (0 when not shown), for events made by tests.
   uint32_t GetWindowID(const TControl& Window) const;
 
-  // Waits up to Milliseconds for a system event (returns at once when one is queued).
+  // Waits up to Milliseconds for a system event (returns at once when one is queued),
+  // also for a request to the clipboard mirror.
   void WaitForEvents(int32_t Milliseconds);
   // Copies the parts of the windows changed since the last call to the screen.
   // PumpEvents ends with it, so pictures show once per message loop pass.
@@ -58,6 +63,9 @@ class TSdlBackend : public TWindowBackend {
   // The picture last copied to Window's system window as a 24-bit bitmap (for tests
   // and screenshots); empty when not shown.
   void ReadPresented(const TControl& Window, TBitmap& Target) const;
+
+  // The mirror of the process clipboard on the X display; nullptr without one.
+  TX11Clipboard* GetClipboardMirror() { return FClipboardMirror.get(); }
 
   // Input without a control handler: the wheel (Delta in notches, positive away from
   // the user; X, Y in Window's pixels) and keys.
@@ -72,6 +80,7 @@ class TSdlBackend : public TWindowBackend {
   void WindowChanged(TControl& Window) override;
   void ReleaseWindow(TControl& Window) override;
   void CursorChanged(TControl& Window, TCursor Cursor) override;
+  void ClipboardChanged(const TClipboard& Clipboard) override;
 
  private:
   struct TWindow {
@@ -89,6 +98,7 @@ class TSdlBackend : public TWindowBackend {
 
   std::vector<TWindow> FWindows;
   std::map<TCursor, SDL_Cursor*> FCursors;
+  std::unique_ptr<TX11Clipboard> FClipboardMirror;
 };
 
 }  // namespace vrk

@@ -370,6 +370,25 @@ TEST_F(ViewerTest, KeysToggleTheGridAndQuit) {
   EXPECT_TRUE(Application().GetTerminated());
 }
 
+TEST_F(ViewerTest, KeyCopiesTheViewToTheClipboard) {
+  Clipboard().Clear();
+  PushKey(Viewer->Window(), SDLK_c);
+  Pump();
+  const TBitmap* copy = Clipboard().GetBitmap();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetWidth(), Viewer->Map().GetWidth());
+  EXPECT_EQ(copy->GetHeight(), Viewer->Map().GetHeight());
+  // Inside the frame the copy is the picture on the screen.
+  TBitmap shown;
+  Backend->ReadPresented(Viewer->Window(), shown);
+  TBitmap copied;
+  copied.Assign(copy);
+  for (const TPoint p : {TPoint{2, 2}, TPoint{100, 60}, TPoint{copy->GetWidth() - 3, copy->GetHeight() - 3}})
+    EXPECT_EQ(copied.GetCanvas()->GetPixel(p.X, p.Y), shown.GetCanvas()->GetPixel(p.X, p.Y)) << p.X << "," << p.Y;
+  EXPECT_EQ(Viewer->Status().GetText(), "view copied to the clipboard");
+  Clipboard().Clear();
+}
+
 TEST_F(ViewerTest, OpensCalibrationFilesAndTogglesLandmarks) {
   Viewer->Map().SaveCalDataAsXML(Dir.File("map.xml"), "world");
   Viewer->Map().ClearCalibData();
