@@ -54,34 +54,10 @@ void ParseSize(const std::string& Text, int32_t& W, int32_t& H) {
   if (static_cast<int64_t>(W) * H > 100000000) throw EUsage("--size: more than 100 million pixels");
 }
 
-// A graticule spacing that puts at most twelve lines across the view's wider span of
-// latitude or longitude: 30 degrees for the whole earth, 1 degree for a few degrees.
-double AutoSpacing(const TGeoMap& Map) {
-  double south = 90, north = -90, west = 180, east = -180;
-  bool any = false;
-  const int32_t w = Map.GetWidth(), h = Map.GetHeight();
-  for (int32_t i = 0; i <= 4; ++i)
-    for (int32_t j = 0; j <= 4; ++j) {
-      const TPoint p = Map.ControlToMapImage(TPoint{w * i / 4, h * j / 4});
-      double lat = 0, lon = 0;
-      if (!Map.CalcLatLong(p.X, p.Y, lat, lon) || !std::isfinite(lat) || !std::isfinite(lon)) continue;
-      any = true;
-      south = std::min(south, lat);
-      north = std::max(north, lat);
-      west = std::min(west, lon);
-      east = std::max(east, lon);
-    }
-  const double span = any ? std::max(north - south, east - west) : 0;
-  static constexpr double Steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30};
-  for (const double s : Steps)
-    if (span / s <= 12) return s;
-  return 30;
-}
-
 void SetGrid(TGeoMap& Map, const std::string& Text) {
   const std::string g = Lower(Text);
   if (g == "auto") {
-    Map.SetGratLineDist(AutoSpacing(Map));
+    Map.SetGratLineDist(AutoGraticuleSpacing(Map));
     Map.SetShowGrat(sgLines);
   } else if (g == "utm" || g.rfind("utm:", 0) == 0) {
     if (Map.GetCalibModel() != cmUTM) throw EUsage("--grid utm: the map must be calibrated with the utm model");

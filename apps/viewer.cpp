@@ -54,7 +54,10 @@ TViewer::TViewer(TSdlBackend& Backend, int32_t Width, int32_t Height) : FBackend
   FMap->SetParent(&FRoot);
   FMap->OnMouseMove = [this](TObject*, TShiftState, int32_t X, int32_t Y) { ShowStatus(PositionText(X, Y)); };
   // A gesture of the control pushed its view: the history starts from it again.
-  FMap->OnZoomPan = [this](TObject*) { FHistoryIndex = 0; };
+  FMap->OnZoomPan = [this](TObject*) {
+    FHistoryIndex = 0;
+    FollowGraticule();
+  };
   FBackend.ShowWindow(FRoot, "vrkgeo-view");
   FBackend.OnMouseWheel = [this](TControl& Window, int32_t Delta, TShiftState, int32_t X, int32_t Y) {
     if (&Window != &FRoot) return;
@@ -99,6 +102,7 @@ void TViewer::ZoomAt(int32_t Notches, int32_t X, int32_t Y) {
   FMap->SetSuppressPaint(true);
   FMap->SetMagnification(m2);
   FMap->SetTopLeft(next);
+  FollowGraticule();
   FMap->SetSuppressPaint(false);
   FMap->ZoomStateOnStack();
   FHistoryIndex = 0;
@@ -106,7 +110,10 @@ void TViewer::ZoomAt(int32_t Notches, int32_t X, int32_t Y) {
 
 void TViewer::FitMap() {
   if (FMap->GetMapWidth() <= 0) return;
+  FMap->SetSuppressPaint(true);
   FMap->ZoomFitPage();
+  FollowGraticule();
+  FMap->SetSuppressPaint(false);
   FMap->ZoomStateOnStack();
   FHistoryIndex = 0;
 }
@@ -116,13 +123,26 @@ void TViewer::StepHistory(int32_t Direction) {
   if (next > 0 || next < -(TGeoMap::ZoomStackSize - 1)) return;
   if (FMap->GetZoomStackEntry(next) == TZoomStackEntry{}) return;
   FHistoryIndex = next;
+  FMap->SetSuppressPaint(true);
   FMap->ZoomHistory(next);
+  FollowGraticule();
+  FMap->SetSuppressPaint(false);
 }
 
 void TViewer::ToggleGraticule() {
   // Off, graticule, UTM grid, off again.
   const TShowGrat now = FMap->GetShowGraticule();
+  FMap->SetSuppressPaint(true);
   FMap->SetShowGrat(now == sgNone ? sgLines : now == sgLines || now == sgPointsAndLines ? sgUTMGrid : sgNone);
+  FollowGraticule();
+  FMap->SetSuppressPaint(false);
+}
+
+void TViewer::FollowGraticule() {
+  const TShowGrat shown = FMap->GetShowGraticule();
+  if (shown != sgLines && shown != sgPointsAndLines) return;
+  const double spacing = AutoGraticuleSpacing(*FMap);
+  if (spacing != FMap->GetGratLineDist()) FMap->SetGratLineDist(spacing);
 }
 
 void TViewer::ToggleLandmarks() {

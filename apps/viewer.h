@@ -69,6 +69,8 @@ class TViewer {
 
  private:
   void ShowStatus(const std::string& Text);
+  // A graticule shown as lines gets the spacing that suits the view.
+  void FollowGraticule();
   TSdlBackend& FBackend;
   TCustomControl FRoot;
   TGeoMap* FMap;

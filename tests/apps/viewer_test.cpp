@@ -360,6 +360,15 @@ TEST_F(ViewerTest, KeysToggleTheGridAndQuit) {
   PushKey(Viewer->Window(), SDLK_g);
   Pump();
   EXPECT_EQ(m.GetShowGraticule(), sgLines);
+  // The spacing follows the view, at most twelve lines across: 30 degrees for the
+  // whole earth; four notches in (magnification 1.25^4) leave 147.5 degrees, 15.
+  EXPECT_EQ(m.GetGratLineDist(), 30.0);
+  PushWheel(Viewer->Window(), 4, 180, 90);
+  Pump();
+  EXPECT_EQ(m.GetGratLineDist(), 15.0);
+  PushKey(Viewer->Window(), SDLK_f);
+  Pump();
+  EXPECT_EQ(m.GetGratLineDist(), 30.0);
   PushKey(Viewer->Window(), SDLK_g);
   Pump();
   EXPECT_EQ(m.GetShowGraticule(), sgUTMGrid);
