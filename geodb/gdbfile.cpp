@@ -12,6 +12,29 @@
 
 namespace vrk::gdbio {
 
+namespace {
+
+// Link count and size of the open file Fd; false with errno set on failure.
+// Asks for nothing else: a query of the file's times would make the system
+// stamp the next write with a fine-grained time, which costs that write an
+// update of the file's metadata.
+bool LinksAndSize(int Fd, uint64_t& Links, int64_t& Bytes) {
+  struct statx st {};
+  if (::statx(Fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &st) == 0) {
+    Links = st.stx_nlink;
+    Bytes = static_cast<int64_t>(st.stx_size);
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+  struct stat old {};
+  if (::fstat(Fd, &old) != 0) return false;
+  Links = old.st_nlink;
+  Bytes = old.st_size;
+  return true;
+}
+
+}  // namespace
+
 TKeptFile::~TKeptFile() { Close(); }
 
 TKeptFile::TKeptFile(TKeptFile&& Other) noexcept
@@ -50,8 +73,9 @@ void TKeptFile::Close() noexcept {
 
 int64_t TKeptFile::Check(bool Create, bool* Renewed) {
   if (Renewed) *Renewed = false;
-  struct stat st {};
-  if (FHandle >= 0 && ::fstat(FHandle, &st) == 0 && st.st_nlink > 0) return st.st_size;
+  uint64_t links = 0;
+  int64_t bytes = 0;
+  if (FHandle >= 0 && LinksAndSize(FHandle, links, bytes) && links > 0) return bytes;
   // Removed or replaced since it was opened: the name is what counts, as if the
   // file were opened for this operation.
   const std::string name = FFileName;
@@ -64,9 +88,10 @@ int64_t TKeptFile::Check(bool Create, bool* Renewed) {
 }
 
 int64_t TKeptFile::Size() const {
-  struct stat st {};
-  if (::fstat(FHandle, &st) != 0) throw InOutErrorFromErrno("Cannot read size of file", FFileName, errno);
-  return st.st_size;
+  uint64_t links = 0;
+  int64_t bytes = 0;
+  if (!LinksAndSize(FHandle, links, bytes)) throw InOutErrorFromErrno("Cannot read size of file", FFileName, errno);
+  return bytes;
 }
 
 int64_t TKeptFile::ReadAt(int64_t Offset, void* Buffer, int64_t Bytes) const {
