@@ -251,6 +251,7 @@ std::unique_ptr<TDatabase> ReadDatabase(const std::string& Base, bool DeferIndex
   OpenStep(4);
   db->DataFileName = DataFileName(Base);
   db->DataFile.Open(db->DataFileName);
+  db->DataFile.SetWatch(&db->Watch);
   const bool headerSound = db->DataFile.Size() >= kHeaderSize;
   if (headerSound) db->DataFile.ReadExactly(0, &db->Header, kHeaderSize);
 
@@ -411,7 +412,7 @@ void TGeoDB::RaiseError(const std::string& Text) const {
 
 void TGeoDB::WriteHeader(const char* Operation) {
   try {
-    FDB->DataFile.Check();
+    FDB->DataFile.Confirm();
     FDB->DataFile.WriteAt(0, &FDB->Header, kHeaderSize);
   } catch (const std::exception&) {
     RaiseError(std::string(Operation) + ": cannot open database.");

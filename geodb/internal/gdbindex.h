@@ -38,6 +38,8 @@ inline int32_t KeyOf(const TIxItemIDRec& r) { return r.ItemID; }
 // positions S..E-1 equal the value, those before are smaller and those behind
 // greater: the steps follow from the positions alone.
 inline int32_t BisectRun(int32_t H, int32_t S, int32_t E) {
+  // Without an equal key the bisection ends where the greater keys begin.
+  if (S == E) return S;
   int32_t lo = 0, mid = 0;
   bool found = false;
   while (lo <= H && !found) {
@@ -51,6 +53,30 @@ inline int32_t BisectRun(int32_t H, int32_t S, int32_t E) {
   }
   if (mid < S) ++mid;
   return mid;
+}
+
+// The first of the N elements at First that does not satisfy Pred, those that
+// do forming a prefix. The halving takes no branch on the outcome of Pred,
+// which a search for a random key could not predict.
+template <typename T, typename Pred>
+const T* PartitionPoint(const T* First, std::size_t N, Pred P) {
+  if (N == 0) return First;
+  while (N > 1) {
+    const std::size_t half = N / 2;
+    First = P(First[half - 1]) ? First + half : First;
+    N -= half;
+  }
+  return First + (P(*First) ? 1 : 0);
+}
+
+// Adds D to V[From..]: eight at a time, which the compiler makes into vector
+// instructions.
+inline void AddFrom(std::vector<int32_t>& V, std::size_t From, int32_t D) {
+  int32_t* p = V.data() + From;
+  std::size_t n = V.size() - From;
+  for (; n >= 8; n -= 8, p += 8)
+    for (int u = 0; u < 8; ++u) p[u] += D;
+  for (; n > 0; --n, ++p) *p += D;
 }
 
 // Records per block unless a test asks for smaller blocks.
@@ -104,12 +130,17 @@ class TOrderedIndex {
 
   void Insert(int32_t Pos, const Rec& R) {
     if (FOrder.empty()) AddBlock(0);
-    std::size_t k = Pos >= Size() ? FOrder.size() - 1 : BlockAt(Pos, 0, FOrder.size() - 1);
+    std::size_t k = FOrder.size() - 1;
+    if (Pos < Size()) {
+      // Mostly the block that the bisection before ended in.
+      const bool hit = FHint < FOrder.size() && FStart[FHint] <= Pos && Pos < FStart[FHint + 1];
+      k = hit ? FHint : BlockAt(Pos, 0, FOrder.size() - 1);
+    }
+    if (FSorted) FSorted = FitsBetween(k, Pos, R);
     if (FBlocks[FOrder[k]].Count == FCapacity) {
       Split(k);
       if (Pos > FStart[k + 1]) ++k;
     }
-    if (FSorted) FSorted = FitsBetween(Pos, R);
     TBlock& b = FBlocks[FOrder[k]];
     const int32_t off = Pos - FStart[k];
     Rec* items = b.Items.get();
@@ -118,7 +149,7 @@ class TOrderedIndex {
     ++b.Count;
     if (off == 0) FFirst[k] = R;
     Resample(FOrder[k], off);
-    for (std::size_t j = k + 1; j < FStart.size(); ++j) ++FStart[j];
+    AddFrom(FStart, k + 1, 1);
     Locate(R.Entry, FOrder[k]);
     Touch(Pos);
   }
@@ -133,7 +164,7 @@ class TOrderedIndex {
     --b.Count;
     if (off == 0 && b.Count > 0) FFirst[k] = items[0];
     Resample(FOrder[k], off);
-    for (std::size_t j = k + 1; j < FStart.size(); ++j) --FStart[j];
+    AddFrom(FStart, k + 1, -1);
     Touch(Pos);
     Rebalance(k);
   }
@@ -248,9 +279,10 @@ class TOrderedIndex {
 
   // The block k in Lo..Hi whose positions include Pos.
   std::size_t BlockAt(int32_t Pos, std::size_t Lo, std::size_t Hi) const {
-    const auto first = FStart.begin() + static_cast<std::ptrdiff_t>(Lo) + 1;
-    const auto last = FStart.begin() + static_cast<std::ptrdiff_t>(Hi) + 1;
-    return static_cast<std::size_t>(std::upper_bound(first, last, Pos) - FStart.begin()) - 1;
+    const int32_t* first = FStart.data() + Lo + 1;
+    return static_cast<std::size_t>(PartitionPoint(first, Hi - Lo, [Pos](int32_t s) { return s <= Pos; }) -
+                                    FStart.data()) -
+           1;
   }
 
   void Touch(int32_t Pos) {
@@ -292,14 +324,22 @@ class TOrderedIndex {
   static bool IsNaN(float K) { return K != K; }
   static bool IsNaN(int32_t) { return false; }
 
-  // Whether R, placed at Pos, keeps the keys ascending and free of NaNs; the
-  // neighbours are read from Data when given, else from the index.
-  bool FitsBetween(int32_t Pos, const Rec& R, const Rec* Data = nullptr) const {
+  // Whether R, placed at Pos, keeps the keys ascending and free of NaNs.
+  static bool FitsBetween(int32_t Pos, const Rec& R, const Rec* Data) {
+    const auto key = KeyOf(R);
+    return !IsNaN(key) && (Pos == 0 || !(key < KeyOf(Data[Pos - 1])));
+  }
+  // The same for an insertion into block k, whose positions run up to Pos at
+  // least: its neighbours are in that block or next to it.
+  bool FitsBetween(std::size_t K, int32_t Pos, const Rec& R) const {
     const auto key = KeyOf(R);
     if (IsNaN(key)) return false;
-    if (Data) return Pos == 0 || !(key < KeyOf(Data[Pos - 1]));
-    if (Pos > 0 && key < KeyOf(At(Pos - 1))) return false;
-    return Pos >= Size() || !(KeyOf(At(Pos)) < key);
+    const int32_t off = Pos - FStart[K], count = FBlocks[FOrder[K]].Count;
+    const Rec* items = FItems[K];
+    if (off > 0 ? key < KeyOf(items[off - 1]) : K > 0 && key < KeyOf(FItems[K - 1][FStart[K] - FStart[K - 1] - 1]))
+      return false;
+    if (off < count) return !(KeyOf(items[off]) < key);
+    return K + 1 >= FOrder.size() || !(KeyOf(FFirst[K + 1]) < key);
   }
 
   // Bisect on keys in ascending order without NaNs: [s, e) is the run of keys
@@ -308,6 +348,7 @@ class TOrderedIndex {
   int32_t BisectSorted(int32_t H, V Value, KeyFn Key) const {
     const auto less = [](auto k, auto v) { return k < v; };
     const TFound first = Bound(Value, Key, less);
+    FHint = first.K;
     const int32_t s = std::min(first.Pos, H + 1);
     int32_t e = s;
     if (s <= H && Key(*first.At) == Value) {
@@ -331,13 +372,18 @@ class TOrderedIndex {
     const Rec* At;
   };
 
+  static void Prefetch(const Rec* From, const Rec* To) {
+    for (const char* p = reinterpret_cast<const char*>(From); p < reinterpret_cast<const char*>(To); p += 64)
+      __builtin_prefetch(p);
+    if (From < To) __builtin_prefetch(To - 1);
+  }
+
   // The first position whose key does not satisfy Before(key, Value); the keys
   // that do form a prefix.
   template <typename V, typename KeyFn, typename Pred>
   TFound Bound(V Value, KeyFn Key, Pred Before) const {
     const auto pred = [&](const Rec& r) { return Before(Key(r), Value); };
-    const auto blocks =
-        static_cast<std::size_t>(std::partition_point(FFirst.begin(), FFirst.end(), pred) - FFirst.begin());
+    const auto blocks = static_cast<std::size_t>(PartitionPoint(FFirst.data(), FFirst.size(), pred) - FFirst.data());
     if (blocks == 0) return TFound{0, 0, FItems[0], FItems[0]};
     std::size_t k = blocks - 1;
     const Rec* items = FItems[k];
@@ -345,10 +391,15 @@ class TOrderedIndex {
     // The block's samples narrow the search to one stretch of kStride records.
     const Rec* samples = FSample.data() + static_cast<std::size_t>(FOrder[k]) * SamplesPerBlock();
     const auto stretches = (count + kStride - 1) / kStride;
-    const auto j = static_cast<int32_t>(std::partition_point(samples + 1, samples + stretches, pred) - samples) - 1;
+    // The lines of the samples, and below of the stretch, are asked for at
+    // once: the halving would otherwise wait for each in turn.
+    Prefetch(samples, samples + stretches);
+    const auto j =
+        static_cast<int32_t>(PartitionPoint(samples + 1, static_cast<std::size_t>(std::max(stretches - 1, 0)), pred) - samples) - 1;
     const Rec* from = items + j * kStride;
     const Rec* to = items + std::min(count, (j + 1) * kStride);
-    const auto off = static_cast<int32_t>(std::partition_point(from, to, pred) - items);
+    Prefetch(from, to);
+    const auto off = static_cast<int32_t>(PartitionPoint(from, static_cast<std::size_t>(to - from), pred) - items);
     if (off < count) return TFound{FStart[k] + off, k, items, items + off};
     if (++k == FOrder.size()) return TFound{Size(), k - 1, items, nullptr};
     return TFound{FStart[k], k, FItems[k], FItems[k]};
@@ -473,6 +524,7 @@ class TOrderedIndex {
   mutable std::vector<Rec> FFlat;  // all records, while FFlatValid
   mutable bool FFlatValid = false;
   mutable int32_t FReads = 0;      // searches since the last change
+  mutable std::size_t FHint = 0;   // block in which the last bisection ended
   int32_t FDirtyFrom = 0;
 };
 
