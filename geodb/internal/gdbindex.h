@@ -20,11 +20,16 @@
 // scanning, which gives the same answers, until the locator is made again.
 #pragma once
 
+#include <stdlib.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "geodb/gdbtypes.h"
@@ -81,6 +86,8 @@ inline void AddFrom(std::vector<int32_t>& V, std::size_t From, int32_t D) {
 
 // Records per block unless a test asks for smaller blocks.
 constexpr int32_t kIndexBlockCapacity = 1024;
+// Records from which an index no longer fits in the cache next to the others.
+constexpr int32_t kPrefetchFrom = 1 << 16;
 
 template <typename Rec>
 class TOrderedIndex {
@@ -128,6 +135,28 @@ class TOrderedIndex {
     return mid;
   }
 
+  // Asks for the lines that a bisection for Value will read, in two rounds:
+  // round 0 the samples of its block, round 1 the records of its stretch,
+  // found with the samples that round 0 asked for. Called for several indexes
+  // round by round, the waits for memory overlap. Does nothing while the
+  // index is small enough to stay in the cache.
+  template <typename V, typename KeyFn>
+  void Prefetch(int Round, V Value, KeyFn Key) const {
+    if (!FSorted || FFlatValid || Size() < kPrefetchFrom) return;
+    const auto pred = [&](const Rec& r) { return Key(r) < Value; };
+    const auto blocks = static_cast<std::size_t>(PartitionPoint(FFirst.data(), FFirst.size(), pred) - FFirst.data());
+    if (blocks == 0) return;
+    const std::size_t k = blocks - 1;
+    const int32_t count = FBlocks[FOrder[k]].Count;
+    const Rec* samples = FSample.data() + static_cast<std::size_t>(FOrder[k]) * SamplesPerBlock();
+    const auto stretches = (count + kStride - 1) / kStride;
+    if (Round == 0) return Prefetch(samples, samples + stretches);
+    const auto j = static_cast<int32_t>(
+                       PartitionPoint(samples + 1, static_cast<std::size_t>(std::max(stretches - 1, 0)), pred) - samples) -
+                   1;
+    Prefetch(FItems[k] + j * kStride, FItems[k] + std::min(count, (j + 1) * kStride));
+  }
+
   void Insert(int32_t Pos, const Rec& R) {
     if (FOrder.empty()) AddBlock(0);
     std::size_t k = FOrder.size() - 1;
@@ -143,7 +172,7 @@ class TOrderedIndex {
     }
     TBlock& b = FBlocks[FOrder[k]];
     const int32_t off = Pos - FStart[k];
-    Rec* items = b.Items.get();
+    Rec* items = b.Items;
     std::memmove(items + off + 1, items + off, static_cast<std::size_t>(b.Count - off) * sizeof(Rec));
     items[off] = R;
     ++b.Count;
@@ -158,7 +187,7 @@ class TOrderedIndex {
     const std::size_t k = BlockAt(Pos, 0, FOrder.size() - 1);
     TBlock& b = FBlocks[FOrder[k]];
     const int32_t off = Pos - FStart[k];
-    Rec* items = b.Items.get();
+    Rec* items = b.Items;
     Unlocate(items[off].Entry);
     std::memmove(items + off, items + off + 1, static_cast<std::size_t>(b.Count - off - 1) * sizeof(Rec));
     --b.Count;
@@ -213,7 +242,7 @@ class TOrderedIndex {
     for (int32_t first = 0; first < Count; first += fill) {
       const int32_t n = std::min(fill, Count - first);
       TBlock& b = FBlocks[AddBlock(FOrder.size())];
-      std::memcpy(b.Items.get(), Data + first, static_cast<std::size_t>(n) * sizeof(Rec));
+      std::memcpy(b.Items, Data + first, static_cast<std::size_t>(n) * sizeof(Rec));
       b.Count = n;
       FFirst.back() = Data[first];
       Resample(FOrder.back(), 0);
@@ -236,6 +265,8 @@ class TOrderedIndex {
 
   void Clear() {
     FBlocks.clear();
+    FChunks.clear();
+    FChunkBlocks = FChunkLeft = 0;
     FFree.clear();
     FOrder.clear();
     FItems.clear();
@@ -257,7 +288,7 @@ class TOrderedIndex {
     int32_t off = From - FStart[k];
     for (; k < FOrder.size(); ++k, off = 0) {
       const TBlock& b = FBlocks[FOrder[k]];
-      std::memcpy(Out, b.Items.get() + off, static_cast<std::size_t>(b.Count - off) * sizeof(Rec));
+      std::memcpy(Out, b.Items + off, static_cast<std::size_t>(b.Count - off) * sizeof(Rec));
       Out += b.Count - off;
     }
   }
@@ -272,7 +303,7 @@ class TOrderedIndex {
   static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
   struct TBlock {
-    std::unique_ptr<Rec[]> Items;
+    Rec* Items = nullptr;  // in one of FChunks
     int32_t Count = 0;
     uint32_t Ordinal = 0;  // place in FOrder
   };
@@ -422,6 +453,29 @@ class TOrderedIndex {
     FLoc = {};
   }
 
+  // Room for the records of a new block. Blocks are carved from chunks that
+  // double up to the size of a huge page, so that a small index stays small
+  // and a large one lies in few pages of the largest kind: its random reads
+  // then rarely miss the address cache, and its memory is faulted in a huge
+  // page at a time.
+  Rec* CarveBlock() {
+    if (FChunkLeft == 0) {
+      constexpr std::size_t kHugePage = std::size_t{2} << 20;
+      const std::size_t blockBytes = static_cast<std::size_t>(FCapacity) * sizeof(Rec);
+      const std::size_t most = std::max<std::size_t>(kHugePage / blockBytes, 1);
+      const std::size_t blocks = std::min(FChunks.empty() ? 4 : 2 * FChunkBlocks, most);
+      const std::size_t bytes = blocks * blockBytes;
+      const bool huge = bytes >= kHugePage;
+      void* p = nullptr;
+      if (posix_memalign(&p, huge ? kHugePage : 64, bytes) != 0) throw std::bad_alloc();
+      FChunks.emplace_back(static_cast<Rec*>(p));
+      // Only advice: without huge pages the memory works the same.
+      if (huge) ::madvise(p, bytes, MADV_HUGEPAGE);
+      FChunkBlocks = FChunkLeft = blocks;
+    }
+    return FChunks.back().get() + (FChunkBlocks - FChunkLeft--) * static_cast<std::size_t>(FCapacity);
+  }
+
   // A new empty block at place k; returns its number.
   uint32_t AddBlock(std::size_t k) {
     uint32_t id;
@@ -432,12 +486,12 @@ class TOrderedIndex {
       id = static_cast<uint32_t>(FBlocks.size());
       FBlocks.emplace_back();
       FSample.resize(FBlocks.size() * SamplesPerBlock());
-      FBlocks.back().Items = std::make_unique_for_overwrite<Rec[]>(static_cast<std::size_t>(FCapacity));
+      FBlocks.back().Items = CarveBlock();
     }
     FBlocks[id].Count = 0;
     const auto at = static_cast<std::ptrdiff_t>(k);
     FOrder.insert(FOrder.begin() + at, id);
-    FItems.insert(FItems.begin() + at, FBlocks[id].Items.get());
+    FItems.insert(FItems.begin() + at, FBlocks[id].Items);
     FFirst.insert(FFirst.begin() + at, Rec{});
     FStart.insert(FStart.begin() + at + 1, FStart[k]);
     for (std::size_t j = k; j < FOrder.size(); ++j) FBlocks[FOrder[j]].Ordinal = static_cast<uint32_t>(j);
@@ -468,8 +522,8 @@ class TOrderedIndex {
   // Moves the records From[Off..Off+N) to the end of block To.
   void MoveRecords(uint32_t From, int32_t Off, int32_t N, uint32_t To) {
     TBlock& dst = FBlocks[To];
-    const Rec* src = FBlocks[From].Items.get() + Off;
-    std::memcpy(dst.Items.get() + dst.Count, src, static_cast<std::size_t>(N) * sizeof(Rec));
+    const Rec* src = FBlocks[From].Items + Off;
+    std::memcpy(dst.Items + dst.Count, src, static_cast<std::size_t>(N) * sizeof(Rec));
     dst.Count += N;
     Resample(To, dst.Count - N);
     if (FLocState == kExact)
@@ -511,6 +565,11 @@ class TOrderedIndex {
   }
 
   int32_t FCapacity;
+  struct TFreeChunk {
+    void operator()(Rec* P) const noexcept { std::free(P); }
+  };
+  std::vector<std::unique_ptr<Rec[], TFreeChunk>> FChunks;  // the blocks' records
+  std::size_t FChunkBlocks = 0, FChunkLeft = 0;              // blocks of the last chunk, and not yet carved
   std::vector<TBlock> FBlocks;   // by block number; FFree lists the unused ones
   std::vector<uint32_t> FFree;
   std::vector<uint32_t> FOrder;  // block numbers in the order of positions
