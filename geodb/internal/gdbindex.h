@@ -74,6 +74,22 @@ const T* PartitionPoint(const T* First, std::size_t N, Pred P) {
   return First + (P(*First) ? 1 : 0);
 }
 
+// PartitionPoint for long arrays in memory that the cache does not hold: each
+// step asks for the lines of both steps that may follow, so that the wait for
+// memory overlaps the step.
+template <typename T, typename Pred>
+const T* PartitionPointFar(const T* First, std::size_t N, Pred P) {
+  if (N == 0) return First;
+  while (N > 1) {
+    const std::size_t half = N / 2, next = (N - half) / 2;
+    __builtin_prefetch(First + next - 1);
+    __builtin_prefetch(First + half + next - 1);
+    First = P(First[half - 1]) ? First + half : First;
+    N -= half;
+  }
+  return First + (P(*First) ? 1 : 0);
+}
+
 // Adds D to V[From..]: eight at a time, which the compiler makes into vector
 // instructions.
 inline void AddFrom(std::vector<int32_t>& V, std::size_t From, int32_t D) {
@@ -327,15 +343,28 @@ class TOrderedIndex {
   // lookups then cost what they cost on a flat array, while changes that
   // alternate with lookups never pay for the copy.
   bool MakeFlat() const {
-    FFlat.resize(static_cast<std::size_t>(Size()));
-    CopyOut(0, FFlat.data());
+    const auto n = static_cast<std::size_t>(Size());
+    if (n > FFlatRoom) FFlat = Allocate(n, FFlatRoom);
+    CopyOut(0, FFlat.get());
     FFlatValid = true;
     return true;
   }
 
   template <typename V, typename KeyFn>
   int32_t BisectFlat(int32_t H, V Value, KeyFn Key) const {
-    const Rec* a = FFlat.data();
+    const Rec* a = FFlat.get();
+    if (FSorted) {
+      // The bisection follows from the run of keys equal to the value, found
+      // by halvings without unpredictable branches.
+      const auto n = static_cast<std::size_t>(H) + 1;
+      const Rec* f = PartitionPointFar(a, n, [&](const Rec& r) { return Key(r) < Value; });
+      const auto s = static_cast<int32_t>(f - a);
+      int32_t e = s;
+      if (s <= H && Key(*f) == Value)
+        e = static_cast<int32_t>(
+            PartitionPoint(f, n - static_cast<std::size_t>(s), [&](const Rec& r) { return !(Value < Key(r)); }) - a);
+      return BisectRun(H, s, e);
+    }
     int32_t lo = 0, mid = 0;
     bool found = false;
     while (lo <= H && !found) {
@@ -453,6 +482,27 @@ class TOrderedIndex {
     FLoc = {};
   }
 
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+  struct TFreeChunk {
+    void operator()(Rec* P) const noexcept { std::free(P); }
+  };
+  using TChunk = std::unique_ptr<Rec[], TFreeChunk>;
+
+  // Memory for at least N records, in huge pages where it fills one; Room
+  // tells for how many records it is.
+  static TChunk Allocate(std::size_t N, std::size_t& Room) {
+    std::size_t bytes = N * sizeof(Rec);
+    const bool huge = bytes >= kHugePage;
+    if (huge) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = nullptr;
+    if (posix_memalign(&p, huge ? kHugePage : 64, bytes) != 0) throw std::bad_alloc();
+    // Only advice: without huge pages the memory works the same.
+    if (huge) ::madvise(p, bytes, MADV_HUGEPAGE);
+    Room = bytes / sizeof(Rec);
+    return TChunk(static_cast<Rec*>(p));
+  }
+
   // Room for the records of a new block. Blocks are carved from chunks that
   // double up to the size of a huge page, so that a small index stays small
   // and a large one lies in few pages of the largest kind: its random reads
@@ -460,17 +510,10 @@ class TOrderedIndex {
   // page at a time.
   Rec* CarveBlock() {
     if (FChunkLeft == 0) {
-      constexpr std::size_t kHugePage = std::size_t{2} << 20;
-      const std::size_t blockBytes = static_cast<std::size_t>(FCapacity) * sizeof(Rec);
-      const std::size_t most = std::max<std::size_t>(kHugePage / blockBytes, 1);
+      const std::size_t most = std::max<std::size_t>(kHugePage / (static_cast<std::size_t>(FCapacity) * sizeof(Rec)), 1);
       const std::size_t blocks = std::min(FChunks.empty() ? 4 : 2 * FChunkBlocks, most);
-      const std::size_t bytes = blocks * blockBytes;
-      const bool huge = bytes >= kHugePage;
-      void* p = nullptr;
-      if (posix_memalign(&p, huge ? kHugePage : 64, bytes) != 0) throw std::bad_alloc();
-      FChunks.emplace_back(static_cast<Rec*>(p));
-      // Only advice: without huge pages the memory works the same.
-      if (huge) ::madvise(p, bytes, MADV_HUGEPAGE);
+      std::size_t room = 0;
+      FChunks.push_back(Allocate(blocks * static_cast<std::size_t>(FCapacity), room));
       FChunkBlocks = FChunkLeft = blocks;
     }
     return FChunks.back().get() + (FChunkBlocks - FChunkLeft--) * static_cast<std::size_t>(FCapacity);
@@ -565,10 +608,7 @@ class TOrderedIndex {
   }
 
   int32_t FCapacity;
-  struct TFreeChunk {
-    void operator()(Rec* P) const noexcept { std::free(P); }
-  };
-  std::vector<std::unique_ptr<Rec[], TFreeChunk>> FChunks;  // the blocks' records
+  std::vector<TChunk> FChunks;  // the blocks' records
   std::size_t FChunkBlocks = 0, FChunkLeft = 0;              // blocks of the last chunk, and not yet carved
   std::vector<TBlock> FBlocks;   // by block number; FFree lists the unused ones
   std::vector<uint32_t> FFree;
@@ -580,7 +620,8 @@ class TOrderedIndex {
   std::vector<uint32_t> FLoc;    // entry number -> block number, while kExact
   enum : uint8_t { kUnmade, kExact, kInexact } FLocState = kUnmade;
   bool FSorted = true;           // keys ascending, no NaN
-  mutable std::vector<Rec> FFlat;  // all records, while FFlatValid
+  mutable TChunk FFlat;             // all records, while FFlatValid
+  mutable std::size_t FFlatRoom = 0;
   mutable bool FFlatValid = false;
   mutable int32_t FReads = 0;      // searches since the last change
   mutable std::size_t FHint = 0;   // block in which the last bisection ended
