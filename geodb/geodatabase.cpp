@@ -286,8 +286,6 @@ std::unique_ptr<TDatabase> ReadDatabase(const std::string& Base, bool DeferIndex
 // ---- the index operations
 
 void TDatabase::IndexAdded(int32_t Entry, const TgdbData& Data) {
-  for (int round = 0; round < 2; ++round)
-    for (int i = 0; i < 4; ++i) IxBounds[i].Prefetch(round, BoundOf(Data, i), FloatKey);
   TItemIDIndex& ids = IxItemID;
   ids.Insert(ids.Bisect(ids.Size() - 1, Data.ItemID, IDKey), TIxItemIDRec{Data.ItemID, Entry - 1});
   for (int i = 0; i < 4; ++i) {

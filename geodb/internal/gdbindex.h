@@ -102,8 +102,6 @@ inline void AddFrom(std::vector<int32_t>& V, std::size_t From, int32_t D) {
 
 // Records per block unless a test asks for smaller blocks.
 constexpr int32_t kIndexBlockCapacity = 1024;
-// Records from which an index no longer fits in the cache next to the others.
-constexpr int32_t kPrefetchFrom = 1 << 16;
 
 template <typename Rec>
 class TOrderedIndex {
@@ -149,28 +147,6 @@ class TOrderedIndex {
     }
     if (k < Value) ++mid;
     return mid;
-  }
-
-  // Asks for the lines that a bisection for Value will read, in two rounds:
-  // round 0 the samples of its block, round 1 the records of its stretch,
-  // found with the samples that round 0 asked for. Called for several indexes
-  // round by round, the waits for memory overlap. Does nothing while the
-  // index is small enough to stay in the cache.
-  template <typename V, typename KeyFn>
-  void Prefetch(int Round, V Value, KeyFn Key) const {
-    if (!FSorted || FFlatValid || Size() < kPrefetchFrom) return;
-    const auto pred = [&](const Rec& r) { return Key(r) < Value; };
-    const auto blocks = static_cast<std::size_t>(PartitionPoint(FFirst.data(), FFirst.size(), pred) - FFirst.data());
-    if (blocks == 0) return;
-    const std::size_t k = blocks - 1;
-    const int32_t count = FBlocks[FOrder[k]].Count;
-    const Rec* samples = FSample.data() + static_cast<std::size_t>(FOrder[k]) * SamplesPerBlock();
-    const auto stretches = (count + kStride - 1) / kStride;
-    if (Round == 0) return Prefetch(samples, samples + stretches);
-    const auto j = static_cast<int32_t>(
-                       PartitionPoint(samples + 1, static_cast<std::size_t>(std::max(stretches - 1, 0)), pred) - samples) -
-                   1;
-    Prefetch(FItems[k] + j * kStride, FItems[k] + std::min(count, (j + 1) * kStride));
   }
 
   void Insert(int32_t Pos, const Rec& R) {

@@ -16,9 +16,9 @@ namespace vrk::gdbio {
 
 // The entry array: the records in a memory mapping of their own. It grows by
 // moving its pages to a larger mapping rather than by copying the records, so
-// that adding touches each page once; large arrays are backed by huge pages
-// where the system has them, which saves most of the page faults of reading
-// the entry file in one block. Elements made by resizing are left as they are
+// that adding touches each page once; arrays past a small size are backed by
+// huge pages where the system has them, which saves most of the page faults
+// of adding and of reading the entry file in one block. Elements made by resizing are left as they are
 // (the records are plain bytes). Failures to map raise std::bad_alloc.
 class TEntryArray {
  public:
@@ -56,6 +56,7 @@ class TEntryArray {
 
   TgdbData* FData = nullptr;
   std::size_t FSize = 0, FCapacity = 0, FBytes = 0;
+  bool FHuge = false;  // in huge pages
 };
 
 // The arguments of an item to be stored by AddData or ReplaceData.
