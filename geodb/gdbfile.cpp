@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 #include "platform/errors.h"
@@ -152,6 +154,24 @@ void TKeptFile::WriteAt(int64_t Offset, const void* Buffer, int64_t Bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw InOutErrorFromErrno("Cannot write file", FFileName, errno);
     done += n;
+  }
+}
+
+void TKeptFile::WriteAt(int64_t Offset, std::vector<iovec>& Pieces) {
+  std::size_t first = 0;
+  while (first < Pieces.size()) {
+    const auto count = static_cast<int>(std::min<std::size_t>(Pieces.size() - first, IOV_MAX));
+    ssize_t n = ::pwritev(FHandle, Pieces.data() + first, count, static_cast<off_t>(Offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InOutErrorFromErrno("Cannot write file", FFileName, errno);
+    Offset += n;
+    // Past the pieces written; one written in part keeps its rest.
+    for (; first < Pieces.size() && static_cast<std::size_t>(n) >= Pieces[first].iov_len; ++first)
+      n -= static_cast<ssize_t>(Pieces[first].iov_len);
+    if (first < Pieces.size()) {
+      Pieces[first].iov_base = static_cast<uint8_t*>(Pieces[first].iov_base) + n;
+      Pieces[first].iov_len -= static_cast<std::size_t>(n);
+    }
   }
 }
 

@@ -359,10 +359,12 @@ void TDatabase::SaveIndex(int i) {
     // Records the file does not hold yet are written too.
     const int32_t from = static_cast<int32_t>(std::min<int64_t>({ix.DirtyFrom(), n, bytes / size}));
     if (from < n) {
-      const std::size_t need = static_cast<std::size_t>(n - from) * size;
-      if (Staging.size() < need) Staging.resize(need);
-      ix.CopyOut(from, reinterpret_cast<Rec*>(Staging.data()));
-      IxFiles[i].WriteAt(from * size, Staging.data(), static_cast<int64_t>(need));
+      // Written from where the records lie, a piece per block.
+      Pieces.clear();
+      ix.ForEachRun(from, [&](const Rec* Run, int32_t Count) {
+        Pieces.push_back(iovec{const_cast<Rec*>(Run), static_cast<std::size_t>(Count) * size});
+      });
+      IxFiles[i].WriteAt(from * size, Pieces);
     }
     if (bytes > n * size) IxFiles[i].Truncate(n * size);
     ix.MarkSaved();

@@ -4,8 +4,11 @@
 // replaced by another). Failures raise EInOutError as the file layer does.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "geodb/internal/gdbwatch.h"
 
@@ -51,6 +54,10 @@ class TKeptFile {
   // Reads exactly Bytes or raises "Read beyond end of file".
   void ReadExactly(int64_t Offset, void* Buffer, int64_t Bytes) const;
   void WriteAt(int64_t Offset, const void* Buffer, int64_t Bytes);
+  // Writes the Pieces one after the other from Offset on, in one system call
+  // unless they are more than the system takes in one (IOV_MAX). Pieces is
+  // used up.
+  void WriteAt(int64_t Offset, std::vector<iovec>& Pieces);
   void Truncate(int64_t Bytes);
   void Sync();
 

@@ -275,13 +275,23 @@ class TOrderedIndex {
 
   // Copies the records at positions From..Size()-1 to Out.
   void CopyOut(int32_t From, Rec* Out) const {
+    ForEachRun(From, [&](const Rec* Run, int32_t Count) {
+      std::memcpy(Out, Run, static_cast<std::size_t>(Count) * sizeof(Rec));
+      Out += Count;
+    });
+  }
+
+  // Calls Fn(records, count) for the runs of consecutive records that make up
+  // positions From..Size()-1, in order.
+  template <typename F>
+  void ForEachRun(int32_t From, F Fn) const {
     if (From >= Size()) return;
+    if (FFlatValid) return Fn(FFlat.get() + From, Size() - From);
     std::size_t k = BlockAt(From, 0, FOrder.size() - 1);
     int32_t off = From - FStart[k];
     for (; k < FOrder.size(); ++k, off = 0) {
       const TBlock& b = FBlocks[FOrder[k]];
-      std::memcpy(Out, b.Items + off, static_cast<std::size_t>(b.Count - off) * sizeof(Rec));
-      Out += b.Count - off;
+      if (b.Count > off) Fn(b.Items + off, b.Count - off);
     }
   }
 

@@ -3,6 +3,8 @@
 // adding, replacing and deleting an entry.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,7 +32,7 @@ struct TDatabase {
   TItemIDIndex IxItemID;
   std::array<TBoundsIndex, 4> IxBounds;  // LatLow, LatHigh, LongLow, LongHigh
   TgdbHeader Header;
-  std::vector<uint8_t> Staging;  // index records on their way to a file
+  std::vector<iovec> Pieces;  // index records on their way to a file
   int64_t EntryFileBytes = 0;    // size of the entry file as this component left it
 
   int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
