@@ -115,11 +115,11 @@ bool TKeptFile::WatchedAndSound() {
   // report what happens to it from the moment taken before Check on.
   if (!FWatch->Add(FFileName)) return false;
   constexpr unsigned kMask = STATX_INO | STATX_NLINK;
-  struct statx open {}, named {};
-  if (::statx(FHandle, "", AT_EMPTY_PATH, kMask, &open) != 0 || open.stx_nlink == 0) return false;
+  struct statx kept {}, named {};
+  if (::statx(FHandle, "", AT_EMPTY_PATH, kMask, &kept) != 0 || kept.stx_nlink == 0) return false;
   if (::statx(AT_FDCWD, FFileName.c_str(), 0, kMask, &named) != 0) return false;
-  return open.stx_ino == named.stx_ino && open.stx_dev_major == named.stx_dev_major &&
-         open.stx_dev_minor == named.stx_dev_minor;
+  return kept.stx_ino == named.stx_ino && kept.stx_dev_major == named.stx_dev_major &&
+         kept.stx_dev_minor == named.stx_dev_minor;
 }
 
 int64_t TKeptFile::Size() const {

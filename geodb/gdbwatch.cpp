@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +24,12 @@ namespace {
 // renamed, gone. Writes do not raise them.
 constexpr uint32_t kNameEvents = IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
 
+// Watches in use in the process. Each holds an inotify instance, of which the
+// system grants a user few (128 by default, for all of the user's programs):
+// past this many, databases check their names with a system call instead.
+constexpr int kMostWatches = 16;
+std::atomic<int> WatchesInUse{0};
+
 template <typename T>
 T* At(void* Base, uint32_t Offset) {
   return reinterpret_cast<T*>(static_cast<char*>(Base) + Offset);
@@ -35,6 +42,11 @@ TNameWatch::~TNameWatch() { Stop(); }
 bool TNameWatch::Start() noexcept {
   FState = kInactive;
   if (!UseNameWatch) return false;
+  if (WatchesInUse.fetch_add(1) >= kMostWatches) {
+    --WatchesInUse;
+    return false;
+  }
+  FCounted = true;
   FNotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (FNotify < 0) return false;
   io_uring_params p{};
@@ -103,6 +115,8 @@ void TNameWatch::Stop() noexcept {
   if (FRing >= 0) ::close(FRing);
   if (FNotify >= 0) ::close(FNotify);
   FRing = FNotify = -1;
+  if (FCounted) --WatchesInUse;
+  FCounted = false;
   FState = kInactive;
 }
 

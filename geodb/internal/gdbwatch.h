@@ -4,8 +4,8 @@
 // happened. The files are watched for changes of their links (inotify), and
 // the watch's readiness is delivered into a completion ring shared with the
 // process (io_uring), which is read from memory. Where the system offers
-// neither, or refuses them, the watch stays inactive and the files are checked
-// at every operation, as before.
+// neither, or refuses them, or the process already has its share of watches,
+// the watch stays inactive and the files are checked at every operation.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +54,7 @@ class TNameWatch {
   io_uring_cqe* FCqes = nullptr;
   io_uring_sqe* FSqes = nullptr;
   uint64_t FMoment = 0;
+  bool FCounted = false;  // among the watches in use
 };
 
 }  // namespace vrk::gdbio

@@ -7,7 +7,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "gdb_test_util.h"
 #include "geodb/internal/gdbio.h"
@@ -87,6 +90,25 @@ TEST_P(FileName, ADataFileThatBecameAFolderFailsTheChange) {
   Town(db, 2);
   EXPECT_EQ(db.GetNumEntries(), 2);
   EXPECT_EQ(CounterInFile(), db.GetSumdata(2).ItemID);
+}
+
+// More databases than the process watches: those past its share check their
+// names each time, and every one follows its name.
+TEST_P(FileName, ManyOpenDatabasesEachFollowTheirNames) {
+  constexpr int kCount = 24;
+  std::vector<std::unique_ptr<TGeoDB>> dbs;
+  for (int i = 0; i < kCount; ++i) {
+    dbs.push_back(std::make_unique<TGeoDB>(nullptr));
+    dbs.back()->SetGDBName(Path("db" + std::to_string(i)));
+    Town(*dbs.back(), 1);
+  }
+  for (int i = 0; i < kCount; ++i) {
+    const std::string data = Path("db" + std::to_string(i) + ".vrkgdd"), copy = Path("copy");
+    std::filesystem::copy_file(data, copy);
+    std::filesystem::rename(copy, data);
+    Town(*dbs[i], 2);
+    EXPECT_EQ(Get<int32_t>(ReadBytes(data), 0), 2) << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Watched, FileName, ::testing::Values(true));
