@@ -82,8 +82,8 @@ const T* PartitionPointFar(const T* First, std::size_t N, Pred P) {
   if (N == 0) return First;
   while (N > 1) {
     const std::size_t half = N / 2, next = (N - half) / 2;
-    __builtin_prefetch(First + next - 1);
-    __builtin_prefetch(First + half + next - 1);
+    __builtin_prefetch(First + next);
+    __builtin_prefetch(First + half + next);
     First = P(First[half - 1]) ? First + half : First;
     N -= half;
   }
@@ -440,8 +440,8 @@ class TOrderedIndex {
     // The lines of the samples, and below of the stretch, are asked for at
     // once: the halving would otherwise wait for each in turn.
     Prefetch(samples, samples + stretches);
-    const auto j =
-        static_cast<int32_t>(PartitionPoint(samples + 1, static_cast<std::size_t>(std::max(stretches - 1, 0)), pred) - samples) - 1;
+    const auto rest = static_cast<std::size_t>(std::max(stretches - 1, 0));
+    const auto j = static_cast<int32_t>(PartitionPoint(samples + 1, rest, pred) - samples) - 1;
     const Rec* from = items + j * kStride;
     const Rec* to = items + std::min(count, (j + 1) * kStride);
     Prefetch(from, to);
@@ -496,7 +496,8 @@ class TOrderedIndex {
   // page at a time.
   Rec* CarveBlock() {
     if (FChunkLeft == 0) {
-      const std::size_t most = std::max<std::size_t>(kHugePage / (static_cast<std::size_t>(FCapacity) * sizeof(Rec)), 1);
+      const std::size_t blockBytes = static_cast<std::size_t>(FCapacity) * sizeof(Rec);
+      const std::size_t most = std::max<std::size_t>(kHugePage / blockBytes, 1);
       const std::size_t blocks = std::min(FChunks.empty() ? 4 : 2 * FChunkBlocks, most);
       std::size_t room = 0;
       FChunks.push_back(Allocate(blocks * static_cast<std::size_t>(FCapacity), room));
