@@ -43,8 +43,9 @@ inline int32_t KeyOf(const TIxItemIDRec& r) { return r.ItemID; }
 // positions S..E-1 equal the value, those before are smaller and those behind
 // greater: the steps follow from the positions alone.
 inline int32_t BisectRun(int32_t H, int32_t S, int32_t E) {
-  // Without an equal key the bisection ends where the greater keys begin.
-  if (S == E) return S;
+  // Without an equal key the bisection ends where the greater keys begin;
+  // with one, it meets it.
+  if (E - S <= 1) return S;
   int32_t lo = 0, mid = 0;
   bool found = false;
   while (lo <= H && !found) {
@@ -68,7 +69,7 @@ const T* PartitionPoint(const T* First, std::size_t N, Pred P) {
   if (N == 0) return First;
   while (N > 1) {
     const std::size_t half = N / 2;
-    First = P(First[half - 1]) ? First + half : First;
+    First += static_cast<std::size_t>(P(First[half - 1])) * half;
     N -= half;
   }
   return First + (P(*First) ? 1 : 0);
@@ -84,7 +85,7 @@ const T* PartitionPointFar(const T* First, std::size_t N, Pred P) {
     const std::size_t half = N / 2, next = (N - half) / 2;
     __builtin_prefetch(First + next);
     __builtin_prefetch(First + half + next);
-    First = P(First[half - 1]) ? First + half : First;
+    First += static_cast<std::size_t>(P(First[half - 1])) * half;
     N -= half;
   }
   return First + (P(*First) ? 1 : 0);
@@ -346,9 +347,16 @@ class TOrderedIndex {
       const Rec* f = PartitionPointFar(a, n, [&](const Rec& r) { return Key(r) < Value; });
       const auto s = static_cast<int32_t>(f - a);
       int32_t e = s;
-      if (s <= H && Key(*f) == Value)
-        e = static_cast<int32_t>(
-            PartitionPoint(f, n - static_cast<std::size_t>(s), [&](const Rec& r) { return !(Value < Key(r)); }) - a);
+      if (s <= H && Key(*f) == Value) {
+        // Runs of equal keys are mostly short: their end is bracketed by
+        // steps that double from the run's start before it is halved for.
+        const std::size_t rest = n - static_cast<std::size_t>(s);
+        std::size_t equal = 1, end = 2;
+        for (; end <= rest && Key(f[end - 1]) == Value; end *= 2) equal = end;
+        end = std::min(end, rest);
+        const Rec* g = PartitionPoint(f + equal, end - equal, [&](const Rec& r) { return !(Value < Key(r)); });
+        e = static_cast<int32_t>(g - a);
+      }
       return BisectRun(H, s, e);
     }
     int32_t lo = 0, mid = 0;
