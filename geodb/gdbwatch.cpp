@@ -88,7 +88,9 @@ bool TNameWatch::Start() noexcept {
   return true;
 }
 
-// Asks for a completion every time the inotify instance has events to read.
+// Asks for one completion when the inotify instance has events to read. One
+// at a time: the ring never overflows, which could end a request that asked
+// for more without a word.
 bool TNameWatch::Arm() noexcept {
   const unsigned tail = *FSqTail;
   const unsigned slot = tail & *FSqMask;
@@ -97,7 +99,6 @@ bool TNameWatch::Arm() noexcept {
   e.opcode = IORING_OP_POLL_ADD;
   e.fd = FNotify;
   e.poll32_events = POLLIN;
-  e.len = IORING_POLL_ADD_MULTI;
   FSqArray[slot] = slot;
   __atomic_store_n(FSqTail, tail + 1, __ATOMIC_RELEASE);
   long n;
@@ -131,9 +132,9 @@ uint64_t TNameWatch::Moment() {
   const unsigned tail = __atomic_load_n(FCqTail, __ATOMIC_ACQUIRE);
   unsigned head = *FCqHead;
   if (head == tail) return FMoment;
-  // Something happened. A completion without more to come ends the request:
-  // cancelled (its thread ended, say) it is made anew; an error means that the
-  // system cannot deliver the readiness this way.
+  // Something happened. The completion ends the request, which is made anew
+  // (also when it was cancelled, as when the thread that made it ended); an
+  // error means that the system cannot deliver the readiness this way.
   bool ended = false, failed = false;
   for (; head != tail; ++head) {
     const io_uring_cqe& c = FCqes[head & *FCqMask];
@@ -142,7 +143,8 @@ uint64_t TNameWatch::Moment() {
   }
   __atomic_store_n(FCqHead, head, __ATOMIC_RELEASE);
   // The events themselves are not needed: whatever happened, the caller looks
-  // at the files anew.
+  // at the files anew. Events after this reading find the request made anew
+  // below ready at once.
   alignas(inotify_event) char buf[4096];
   while (::read(FNotify, buf, sizeof buf) > 0) {
   }
