@@ -63,28 +63,19 @@ inline int32_t BisectRun(int32_t H, int32_t S, int32_t E) {
 
 // The first of the N elements at First that does not satisfy Pred, those that
 // do forming a prefix. The halving takes no branch on the outcome of Pred,
-// which a search for a random key could not predict.
-template <typename T, typename Pred>
+// which a search for a random key could not predict. With Ahead, for long
+// arrays that the cache does not hold, each step asks for the lines of both
+// steps that may follow, so that the wait for memory overlaps the step.
+template <bool Ahead = false, typename T, typename Pred>
 const T* PartitionPoint(const T* First, std::size_t N, Pred P) {
   if (N == 0) return First;
   while (N > 1) {
     const std::size_t half = N / 2;
-    First += static_cast<std::size_t>(P(First[half - 1])) * half;
-    N -= half;
-  }
-  return First + (P(*First) ? 1 : 0);
-}
-
-// PartitionPoint for long arrays in memory that the cache does not hold: each
-// step asks for the lines of both steps that may follow, so that the wait for
-// memory overlaps the step.
-template <typename T, typename Pred>
-const T* PartitionPointFar(const T* First, std::size_t N, Pred P) {
-  if (N == 0) return First;
-  while (N > 1) {
-    const std::size_t half = N / 2, next = (N - half) / 2;
-    __builtin_prefetch(First + next);
-    __builtin_prefetch(First + half + next);
+    if constexpr (Ahead) {
+      const std::size_t next = (N - half) / 2;
+      __builtin_prefetch(First + next);
+      __builtin_prefetch(First + half + next);
+    }
     First += static_cast<std::size_t>(P(First[half - 1])) * half;
     N -= half;
   }
@@ -344,7 +335,7 @@ class TOrderedIndex {
       // The bisection follows from the run of keys equal to the value, found
       // by halvings without unpredictable branches.
       const auto n = static_cast<std::size_t>(H) + 1;
-      const Rec* f = PartitionPointFar(a, n, [&](const Rec& r) { return Key(r) < Value; });
+      const Rec* f = PartitionPoint<true>(a, n, [&](const Rec& r) { return Key(r) < Value; });
       const auto s = static_cast<int32_t>(f - a);
       int32_t e = s;
       if (s <= H && Key(*f) == Value) {
