@@ -76,7 +76,7 @@ const T* PartitionPoint(const T* First, std::size_t N, Pred P) {
       __builtin_prefetch(First + next);
       __builtin_prefetch(First + half + next);
     }
-    First += static_cast<std::size_t>(P(First[half - 1])) * half;
+    First += (std::size_t{0} - static_cast<std::size_t>(P(First[half - 1]))) & half;
     N -= half;
   }
   return First + (P(*First) ? 1 : 0);
@@ -391,6 +391,11 @@ class TOrderedIndex {
   // equal to the value, which the steps are compared with.
   template <typename V, typename KeyFn>
   int32_t BisectSorted(int32_t H, V Value, KeyFn Key) const {
+    // Keys that come in ascending order, as item IDs do, go behind the last.
+    if (H + 1 == Size()) {
+      const TBlock& last = FBlocks[FOrder.back()];
+      if (last.Count > 0 && Key(last.Items[last.Count - 1]) < Value) return H + 1;
+    }
     const auto less = [](auto k, auto v) { return k < v; };
     const TFound first = Bound(Value, Key, less);
     FHint = first.K;
