@@ -63,19 +63,12 @@ inline int32_t BisectRun(int32_t H, int32_t S, int32_t E) {
 
 // The first of the N elements at First that does not satisfy Pred, those that
 // do forming a prefix. The halving takes no branch on the outcome of Pred,
-// which a search for a random key could not predict. With Ahead, for long
-// arrays that the cache does not hold, each step asks for the lines of both
-// steps that may follow, so that the wait for memory overlaps the step.
-template <bool Ahead = false, typename T, typename Pred>
+// which a search for a random key could not predict.
+template <typename T, typename Pred>
 const T* PartitionPoint(const T* First, std::size_t N, Pred P) {
   if (N == 0) return First;
   while (N > 1) {
     const std::size_t half = N / 2;
-    if constexpr (Ahead) {
-      const std::size_t next = (N - half) / 2;
-      __builtin_prefetch(First + next);
-      __builtin_prefetch(First + half + next);
-    }
     First += (std::size_t{0} - static_cast<std::size_t>(P(First[half - 1]))) & half;
     N -= half;
   }
@@ -324,6 +317,8 @@ class TOrderedIndex {
     const auto n = static_cast<std::size_t>(Size());
     if (n > FFlatRoom) FFlat = Allocate(n, FFlatRoom);
     CopyOut(0, FFlat.get());
+    FFlatSample.resize((n + kFlatStride - 1) / kFlatStride);
+    for (std::size_t i = 0; i < FFlatSample.size(); ++i) FFlatSample[i] = FFlat[i * kFlatStride];
     FFlatValid = true;
     return true;
   }
@@ -333,9 +328,21 @@ class TOrderedIndex {
     const Rec* a = FFlat.get();
     if (FSorted) {
       // The bisection follows from the run of keys equal to the value, found
-      // by halvings without unpredictable branches.
+      // by halvings without unpredictable branches. The samples, which the
+      // cache holds, narrow the search for its start to one stretch of the
+      // copy, whose lines are asked for at once.
+      const auto less = [&](const Rec& r) { return Key(r) < Value; };
+      const std::size_t c = static_cast<std::size_t>(
+          PartitionPoint(FFlatSample.data(), FFlatSample.size(), less) - FFlatSample.data());
+      const Rec* f = a;
+      if (c > 0) {
+        const Rec* from = a + (c - 1) * kFlatStride + 1;
+        const Rec* to = a + std::min(c * kFlatStride, static_cast<std::size_t>(Size()));
+        Prefetch(from, to);
+        f = PartitionPoint(from, static_cast<std::size_t>(to - from), less);
+      }
       const auto n = static_cast<std::size_t>(H) + 1;
-      const Rec* f = PartitionPoint<true>(a, n, [&](const Rec& r) { return Key(r) < Value; });
+      f = std::min(f, a + n);
       const auto s = static_cast<int32_t>(f - a);
       int32_t e = s;
       if (s <= H && Key(*f) == Value) {
@@ -473,6 +480,7 @@ class TOrderedIndex {
   }
 
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  static constexpr std::size_t kFlatStride = 64;
 
   struct TFreeChunk {
     void operator()(Rec* P) const noexcept { std::free(P); }
@@ -613,6 +621,7 @@ class TOrderedIndex {
   bool FSorted = true;           // keys ascending, no NaN
   mutable TChunk FFlat;             // all records, while FFlatValid
   mutable std::size_t FFlatRoom = 0;
+  mutable std::vector<Rec> FFlatSample;  // every kFlatStride-th record of FFlat
   mutable bool FFlatValid = false;
   mutable int32_t FReads = 0;      // searches since the last change
   mutable std::size_t FHint = 0;   // block in which the last bisection ended
