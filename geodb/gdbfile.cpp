@@ -113,7 +113,7 @@ bool TKeptFile::WatchedAndSound() {
   // The watch goes to whatever the name stands for when it is added: only when
   // that is still the open file, which still has its name, does the watch
   // report what happens to it from the moment taken before Check on.
-  if (!FWatch->Add(FFileName)) return false;
+  if (!FWatch->Add(FFileName, FHandle)) return false;
   constexpr unsigned kMask = STATX_INO | STATX_NLINK;
   struct statx kept {}, named {};
   if (::statx(FHandle, "", AT_EMPTY_PATH, kMask, &kept) != 0 || kept.stx_nlink == 0) return false;

@@ -1,9 +1,11 @@
 #include "geodb/internal/gdbwatch.h"
 
 #include <linux/io_uring.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -121,7 +123,21 @@ void TNameWatch::Stop() noexcept {
   FState = kInactive;
 }
 
-bool TNameWatch::Add(const std::string& FileName) {
+bool TNameWatch::Add(const std::string& FileName, int Handle) {
+  // Only a file system of this machine tells of every change to its names: on
+  // a network file system another machine's changes go unseen.
+  struct statfs fs {};
+  if (::fstatfs(Handle, &fs) != 0) return false;
+  switch (static_cast<uint32_t>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      break;
+    default:
+      return false;
+  }
   if (FState == kUnstarted) Start();
   if (FState != kActive) return false;
   return ::inotify_add_watch(FNotify, FileName.c_str(), kNameEvents) >= 0;

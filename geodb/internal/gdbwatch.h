@@ -24,9 +24,10 @@ class TNameWatch {
   TNameWatch(const TNameWatch&) = delete;
   TNameWatch& operator=(const TNameWatch&) = delete;
 
-  // Watches the file that FileName names now, setting the watch up on first
-  // use; false when it cannot be watched (the watch may then be inactive).
-  bool Add(const std::string& FileName);
+  // Watches the file that FileName names now, which Handle is open on,
+  // setting the watch up on first use; false when it cannot be watched (the
+  // watch may then be inactive), as on a file system of another machine.
+  bool Add(const std::string& FileName, int Handle);
   bool Active() const { return FState == kActive; }
 
   // A count that changes whenever something may have happened to the names of
