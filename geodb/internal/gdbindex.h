@@ -149,9 +149,15 @@ class TOrderedIndex {
     }
     TBlock& b = FBlocks[FOrder[k]];
     const int32_t off = Pos - FStart[k];
-    Rec* items = b.Items;
-    std::memmove(items + off + 1, items + off, static_cast<std::size_t>(b.Count - off) * sizeof(Rec));
-    items[off] = R;
+    // The shorter side of the block makes way, where its room allows.
+    const auto front = static_cast<int32_t>(b.Items - b.Base), back = FCapacity - front - b.Count;
+    if (front > 0 && (off < b.Count - off || back == 0)) {
+      std::memmove(b.Items - 1, b.Items, static_cast<std::size_t>(off) * sizeof(Rec));
+      SetStart(k, b.Items - 1);
+    } else {
+      std::memmove(b.Items + off + 1, b.Items + off, static_cast<std::size_t>(b.Count - off) * sizeof(Rec));
+    }
+    b.Items[off] = R;
     ++b.Count;
     if (off == 0) FFirst[k] = R;
     Resample(FOrder[k], off);
@@ -164,11 +170,16 @@ class TOrderedIndex {
     const std::size_t k = BlockAt(Pos, 0, FOrder.size() - 1);
     TBlock& b = FBlocks[FOrder[k]];
     const int32_t off = Pos - FStart[k];
-    Rec* items = b.Items;
-    Unlocate(items[off].Entry);
-    std::memmove(items + off, items + off + 1, static_cast<std::size_t>(b.Count - off - 1) * sizeof(Rec));
+    Unlocate(b.Items[off].Entry);
+    // The shorter side closes the gap.
+    if (off < b.Count - off - 1) {
+      std::memmove(b.Items + 1, b.Items, static_cast<std::size_t>(off) * sizeof(Rec));
+      SetStart(k, b.Items + 1);
+    } else {
+      std::memmove(b.Items + off, b.Items + off + 1, static_cast<std::size_t>(b.Count - off - 1) * sizeof(Rec));
+    }
     --b.Count;
-    if (off == 0 && b.Count > 0) FFirst[k] = items[0];
+    if (off == 0 && b.Count > 0) FFirst[k] = b.Items[0];
     Resample(FOrder[k], off);
     AddFrom(FStart, k + 1, -1);
     Touch(Pos);
@@ -219,6 +230,7 @@ class TOrderedIndex {
     for (int32_t first = 0; first < Count; first += fill) {
       const int32_t n = std::min(fill, Count - first);
       TBlock& b = FBlocks[AddBlock(FOrder.size())];
+      SetStart(FOrder.size() - 1, b.Base + (FCapacity - n) / 2);
       std::memcpy(b.Items, Data + first, static_cast<std::size_t>(n) * sizeof(Rec));
       b.Count = n;
       FFirst.back() = Data[first];
@@ -290,7 +302,8 @@ class TOrderedIndex {
   static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
   struct TBlock {
-    Rec* Items = nullptr;  // in one of FChunks
+    Rec* Base = nullptr;   // room for FCapacity records in one of FChunks
+    Rec* Items = nullptr;  // the first record, in that room
     int32_t Count = 0;
     uint32_t Ordinal = 0;  // place in FOrder
   };
@@ -528,8 +541,9 @@ class TOrderedIndex {
       id = static_cast<uint32_t>(FBlocks.size());
       FBlocks.emplace_back();
       FSample.resize(FBlocks.size() * SamplesPerBlock());
-      FBlocks.back().Items = CarveBlock();
+      FBlocks.back().Base = CarveBlock();
     }
+    FBlocks[id].Items = FBlocks[id].Base;
     FBlocks[id].Count = 0;
     const auto at = static_cast<std::ptrdiff_t>(k);
     FOrder.insert(FOrder.begin() + at, id);
@@ -561,9 +575,20 @@ class TOrderedIndex {
     for (int32_t j = (Off + kStride - 1) / kStride; j * kStride < b.Count; ++j) samples[j] = b.Items[j * kStride];
   }
 
+  // Makes Items the start of the records of the block at place K.
+  void SetStart(std::size_t K, Rec* Items) {
+    FBlocks[FOrder[K]].Items = Items;
+    FItems[K] = Items;
+  }
+
   // Moves the records From[Off..Off+N) to the end of block To.
   void MoveRecords(uint32_t From, int32_t Off, int32_t N, uint32_t To) {
     TBlock& dst = FBlocks[To];
+    if (dst.Items + dst.Count + N > dst.Base + FCapacity) {
+      // No room behind: the records go to the start of the block's room.
+      std::memmove(dst.Base, dst.Items, static_cast<std::size_t>(dst.Count) * sizeof(Rec));
+      SetStart(dst.Ordinal, dst.Base);
+    }
     const Rec* src = FBlocks[From].Items + Off;
     std::memcpy(dst.Items + dst.Count, src, static_cast<std::size_t>(N) * sizeof(Rec));
     dst.Count += N;
@@ -577,6 +602,8 @@ class TOrderedIndex {
     const uint32_t id = AddBlock(k + 1);
     const uint32_t old = FOrder[k];
     const int32_t keep = FBlocks[old].Count / 2, moved = FBlocks[old].Count - keep;
+    // The new block's records lie mid-room, with room on both sides.
+    SetStart(k + 1, FBlocks[id].Base + (FCapacity - moved) / 2);
     MoveRecords(old, keep, moved, id);
     FFirst[k + 1] = FBlocks[id].Items[0];
     FBlocks[old].Count = keep;
