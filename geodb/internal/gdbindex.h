@@ -584,7 +584,7 @@ class TOrderedIndex {
   // Moves the records From[Off..Off+N) to the end of block To.
   void MoveRecords(uint32_t From, int32_t Off, int32_t N, uint32_t To) {
     TBlock& dst = FBlocks[To];
-    if (dst.Items + dst.Count + N > dst.Base + FCapacity) {
+    if ((dst.Items - dst.Base) + dst.Count + N > FCapacity) {
       // No room behind: the records go to the start of the block's room.
       std::memmove(dst.Base, dst.Items, static_cast<std::size_t>(dst.Count) * sizeof(Rec));
       SetStart(dst.Ordinal, dst.Base);
