@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 #include "platform/errors.h"
@@ -12,16 +14,46 @@
 
 namespace vrk::gdbio {
 
+namespace {
+
+// Link count and size of the open file Fd; false with errno set on failure.
+// Asks for nothing else: a query of the file's times would make the system
+// stamp the next write with a fine-grained time, which costs that write an
+// update of the file's metadata.
+bool LinksAndSize(int Fd, uint64_t& Links, int64_t& Bytes) {
+  struct statx st {};
+  if (::statx(Fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &st) == 0) {
+    Links = st.stx_nlink;
+    Bytes = static_cast<int64_t>(st.stx_size);
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+  struct stat old {};
+  if (::fstat(Fd, &old) != 0) return false;
+  Links = old.st_nlink;
+  Bytes = old.st_size;
+  return true;
+}
+
+}  // namespace
+
 TKeptFile::~TKeptFile() { Close(); }
 
 TKeptFile::TKeptFile(TKeptFile&& Other) noexcept
-    : FHandle(std::exchange(Other.FHandle, -1)), FFileName(std::move(Other.FFileName)) {}
+    : FHandle(std::exchange(Other.FHandle, -1)),
+      FFileName(std::move(Other.FFileName)),
+      FWatch(std::exchange(Other.FWatch, nullptr)),
+      FWatched(std::exchange(Other.FWatched, false)),
+      FSoundAt(Other.FSoundAt) {}
 
 TKeptFile& TKeptFile::operator=(TKeptFile&& Other) noexcept {
   if (this != &Other) {
     Close();
     FHandle = std::exchange(Other.FHandle, -1);
     FFileName = std::move(Other.FFileName);
+    FWatch = std::exchange(Other.FWatch, nullptr);
+    FWatched = std::exchange(Other.FWatched, false);
+    FSoundAt = Other.FSoundAt;
   }
   return *this;
 }
@@ -46,12 +78,14 @@ bool TKeptFile::Open(const std::string& FileName) {
 void TKeptFile::Close() noexcept {
   if (FHandle >= 0) ::close(FHandle);
   FHandle = -1;
+  FWatched = false;
 }
 
 int64_t TKeptFile::Check(bool Create, bool* Renewed) {
   if (Renewed) *Renewed = false;
-  struct stat st {};
-  if (FHandle >= 0 && ::fstat(FHandle, &st) == 0 && st.st_nlink > 0) return st.st_size;
+  uint64_t links = 0;
+  int64_t bytes = 0;
+  if (FHandle >= 0 && LinksAndSize(FHandle, links, bytes) && links > 0) return bytes;
   // Removed or replaced since it was opened: the name is what counts, as if the
   // file were opened for this operation.
   const std::string name = FFileName;
@@ -63,10 +97,36 @@ int64_t TKeptFile::Check(bool Create, bool* Renewed) {
   return Size();
 }
 
+void TKeptFile::Confirm() {
+  if (!FWatch) {
+    Check();
+    return;
+  }
+  const uint64_t now = FWatch->Moment();
+  if (FWatched && FHandle >= 0 && now == FSoundAt) return;
+  Check();
+  FWatched = WatchedAndSound();
+  FSoundAt = now;
+}
+
+bool TKeptFile::WatchedAndSound() {
+  // The watch goes to whatever the name stands for when it is added: only when
+  // that is still the open file, which still has its name, does the watch
+  // report what happens to it from the moment taken before Check on.
+  if (!FWatch->Add(FFileName, FHandle)) return false;
+  constexpr unsigned kMask = STATX_INO | STATX_NLINK;
+  struct statx kept {}, named {};
+  if (::statx(FHandle, "", AT_EMPTY_PATH, kMask, &kept) != 0 || kept.stx_nlink == 0) return false;
+  if (::statx(AT_FDCWD, FFileName.c_str(), 0, kMask, &named) != 0) return false;
+  return kept.stx_ino == named.stx_ino && kept.stx_dev_major == named.stx_dev_major &&
+         kept.stx_dev_minor == named.stx_dev_minor;
+}
+
 int64_t TKeptFile::Size() const {
-  struct stat st {};
-  if (::fstat(FHandle, &st) != 0) throw InOutErrorFromErrno("Cannot read size of file", FFileName, errno);
-  return st.st_size;
+  uint64_t links = 0;
+  int64_t bytes = 0;
+  if (!LinksAndSize(FHandle, links, bytes)) throw InOutErrorFromErrno("Cannot read size of file", FFileName, errno);
+  return bytes;
 }
 
 int64_t TKeptFile::ReadAt(int64_t Offset, void* Buffer, int64_t Bytes) const {
@@ -94,6 +154,24 @@ void TKeptFile::WriteAt(int64_t Offset, const void* Buffer, int64_t Bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw InOutErrorFromErrno("Cannot write file", FFileName, errno);
     done += n;
+  }
+}
+
+void TKeptFile::WriteAt(int64_t Offset, std::vector<iovec>& Pieces) {
+  std::size_t first = 0;
+  while (first < Pieces.size()) {
+    const auto count = static_cast<int>(std::min<std::size_t>(Pieces.size() - first, IOV_MAX));
+    ssize_t n = ::pwritev(FHandle, Pieces.data() + first, count, static_cast<off_t>(Offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InOutErrorFromErrno("Cannot write file", FFileName, errno);
+    Offset += n;
+    // Past the pieces written; one written in part keeps its rest.
+    for (; first < Pieces.size() && static_cast<std::size_t>(n) >= Pieces[first].iov_len; ++first)
+      n -= static_cast<ssize_t>(Pieces[first].iov_len);
+    if (first < Pieces.size()) {
+      Pieces[first].iov_base = static_cast<uint8_t*>(Pieces[first].iov_base) + n;
+      Pieces[first].iov_len -= static_cast<std::size_t>(n);
+    }
   }
 }
 

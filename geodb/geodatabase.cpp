@@ -251,6 +251,7 @@ std::unique_ptr<TDatabase> ReadDatabase(const std::string& Base, bool DeferIndex
   OpenStep(4);
   db->DataFileName = DataFileName(Base);
   db->DataFile.Open(db->DataFileName);
+  db->DataFile.SetWatch(&db->Watch);
   const bool headerSound = db->DataFile.Size() >= kHeaderSize;
   if (headerSound) db->DataFile.ReadExactly(0, &db->Header, kHeaderSize);
 
@@ -358,10 +359,12 @@ void TDatabase::SaveIndex(int i) {
     // Records the file does not hold yet are written too.
     const int32_t from = static_cast<int32_t>(std::min<int64_t>({ix.DirtyFrom(), n, bytes / size}));
     if (from < n) {
-      const std::size_t need = static_cast<std::size_t>(n - from) * size;
-      if (Staging.size() < need) Staging.resize(need);
-      ix.CopyOut(from, reinterpret_cast<Rec*>(Staging.data()));
-      IxFiles[i].WriteAt(from * size, Staging.data(), static_cast<int64_t>(need));
+      // Written from where the records lie, a piece per block.
+      Pieces.clear();
+      ix.ForEachRun(from, [&](const Rec* Run, int32_t Count) {
+        Pieces.push_back(iovec{const_cast<Rec*>(Run), static_cast<std::size_t>(Count) * size});
+      });
+      IxFiles[i].WriteAt(from * size, Pieces);
     }
     if (bytes > n * size) IxFiles[i].Truncate(n * size);
     ix.MarkSaved();
@@ -411,7 +414,7 @@ void TGeoDB::RaiseError(const std::string& Text) const {
 
 void TGeoDB::WriteHeader(const char* Operation) {
   try {
-    FDB->DataFile.Check();
+    FDB->DataFile.Confirm();
     FDB->DataFile.WriteAt(0, &FDB->Header, kHeaderSize);
   } catch (const std::exception&) {
     RaiseError(std::string(Operation) + ": cannot open database.");

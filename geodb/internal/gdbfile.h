@@ -4,8 +4,13 @@
 // replaced by another). Failures raise EInOutError as the file layer does.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "geodb/internal/gdbwatch.h"
 
 namespace vrk::gdbio {
 
@@ -33,6 +38,14 @@ class TKeptFile {
   // A missing file is an error unless Create. Renewed tells whether the name
   // was opened again (what the file holds may then differ).
   int64_t Check(bool Create = false, bool* Renewed = nullptr);
+  // Makes sure, as Check does, that the descriptor still stands for the file
+  // of that name; with a watch that saw nothing happen to the file since it
+  // last looked, without asking the system.
+  void Confirm();
+  // The watch that Confirm consults from now on (null: none); it must outlive
+  // this file.
+  void SetWatch(TNameWatch* Watch) { FWatch = Watch; }
+
   // Size in bytes without the check.
   int64_t Size() const;
 
@@ -41,12 +54,23 @@ class TKeptFile {
   // Reads exactly Bytes or raises "Read beyond end of file".
   void ReadExactly(int64_t Offset, void* Buffer, int64_t Bytes) const;
   void WriteAt(int64_t Offset, const void* Buffer, int64_t Bytes);
+  // Writes the Pieces one after the other from Offset on, in one system call
+  // unless they are more than the system takes in one (IOV_MAX). Pieces is
+  // used up.
+  void WriteAt(int64_t Offset, std::vector<iovec>& Pieces);
   void Truncate(int64_t Bytes);
   void Sync();
 
  private:
+  // Whether the file the descriptor stands for is watched and has been found
+  // sound at the watch's moment FSoundAt.
+  bool WatchedAndSound();
+
   int FHandle = -1;
   std::string FFileName;
+  TNameWatch* FWatch = nullptr;
+  bool FWatched = false;
+  uint64_t FSoundAt = 0;
 };
 
 }  // namespace vrk::gdbio

@@ -14,31 +14,50 @@
 
 namespace vrk::gdbio {
 
-void* BulkAllocate(std::size_t Bytes);
-void BulkFree(void* P, std::size_t Bytes) noexcept;
+// The entry array: the records in a memory mapping of their own. It grows by
+// moving its pages to a larger mapping rather than by copying the records, so
+// that adding touches each page once; arrays past a small size are backed by
+// huge pages where the system has them, which saves most of the page faults
+// of adding and of reading the entry file in one block. Elements made by resizing are left as they are
+// (the records are plain bytes). Failures to map raise std::bad_alloc.
+class TEntryArray {
+ public:
+  using value_type = TgdbData;
 
-// Allocator of the entry array, which is filled by reading the entry file in one
-// block: elements made without arguments are left as they are (the records are
-// plain bytes), and large blocks are backed by huge pages where the system has
-// them, which saves most of the page faults of a first read.
-template <typename T>
-struct TBulkAllocator {
-  using value_type = T;
-  TBulkAllocator() = default;
-  template <typename U>
-  TBulkAllocator(const TBulkAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(BulkAllocate(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { BulkFree(p, n * sizeof(T)); }
-  template <typename U>
-  void construct(U*) noexcept {}
-  template <typename U, typename A, typename... More>
-  void construct(U* p, A&& a, More&&... more) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<More>(more)...);
+  TEntryArray() = default;
+  explicit TEntryArray(std::size_t Count) { resize(Count); }
+  TEntryArray(const TEntryArray& Other);
+  TEntryArray& operator=(const TEntryArray& Other);
+  TEntryArray(TEntryArray&& Other) noexcept;
+  TEntryArray& operator=(TEntryArray&& Other) noexcept;
+  ~TEntryArray();
+
+  std::size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  TgdbData* data() { return FData; }
+  const TgdbData* data() const { return FData; }
+  TgdbData& operator[](std::size_t i) { return FData[i]; }
+  const TgdbData& operator[](std::size_t i) const { return FData[i]; }
+  TgdbData& back() { return FData[FSize - 1]; }
+  void push_back(const TgdbData& Rec) {
+    if (FSize == FCapacity) Reserve(FSize + 1);
+    FData[FSize++] = Rec;
   }
-  friend bool operator==(const TBulkAllocator&, const TBulkAllocator&) { return true; }
-};
+  void pop_back() { --FSize; }
+  void resize(std::size_t Count) {
+    if (Count > FCapacity) Reserve(Count);
+    FSize = Count;
+  }
 
-using TEntryArray = std::vector<TgdbData, TBulkAllocator<TgdbData>>;
+ private:
+  // Room for at least Count records, and at least twice the present room.
+  void Reserve(std::size_t Count);
+  void Release() noexcept;
+
+  TgdbData* FData = nullptr;
+  std::size_t FSize = 0, FCapacity = 0, FBytes = 0;
+  bool FHuge = false;  // in huge pages
+};
 
 // The arguments of an item to be stored by AddData or ReplaceData.
 struct TItemArgs {
@@ -141,6 +160,10 @@ void RecoverInterruptedCollection(const std::string& Base);
 using TStepHook = void (*)(int Step);
 extern TStepHook GarbageCollectionStepHook;
 extern TStepHook OpenStepHook;
+
+// Whether databases opened from now on watch the names of their files rather
+// than check them at every operation; tests turn it off to check both ways.
+extern bool UseNameWatch;
 
 // Block capacity of the indexes of databases opened from now on; tests make it
 // small so that few entries fill many blocks.

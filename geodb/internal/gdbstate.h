@@ -3,6 +3,8 @@
 // adding, replacing and deleting an entry.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,7 @@ struct TDatabase {
         IxBounds{TBoundsIndex(BlockCapacity), TBoundsIndex(BlockCapacity), TBoundsIndex(BlockCapacity),
                  TBoundsIndex(BlockCapacity)} {}
 
+  TNameWatch Watch;  // declared before the files that consult it
   std::string EntryFileName, DataFileName;
   std::array<std::string, 5> IxFileNames;
   TKeptFile EntryFile, DataFile;
@@ -29,7 +32,7 @@ struct TDatabase {
   TItemIDIndex IxItemID;
   std::array<TBoundsIndex, 4> IxBounds;  // LatLow, LatHigh, LongLow, LongHigh
   TgdbHeader Header;
-  std::vector<uint8_t> Staging;  // index records on their way to a file
+  std::vector<iovec> Pieces;  // index records on their way to a file
   int64_t EntryFileBytes = 0;    // size of the entry file as this component left it
 
   int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
