@@ -105,6 +105,12 @@ std::string OptionHelp(const std::vector<TOptionDef>& Options) {
   return out;
 }
 
+int PrintHelp(const char* Text, const std::vector<TOptionDef>& Options) {
+  std::fputs(Text, stdout);
+  std::fputs(OptionHelp(Options).c_str(), stdout);
+  return ExitOk;
+}
+
 double ParseDouble(std::string_view Text, const std::string& What) {
   double v = 0;
   const char* first = Text.data();

@@ -61,6 +61,9 @@ class TArgs {
 
 // Help text of the options, one per line, aligned.
 std::string OptionHelp(const std::vector<TOptionDef>& Options);
+// Prints Text and then the help of the options to standard output; returns ExitOk,
+// for a subcommand's answer to --help.
+int PrintHelp(const char* Text, const std::vector<TOptionDef>& Options);
 
 // Strict numbers: the whole text must be the number (no blanks), finite.
 // Each raises EUsage naming What and the text.

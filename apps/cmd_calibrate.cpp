@@ -74,10 +74,7 @@ bool Residual(const TGeoMap& Map, const TRefPoint& P, double& DX, double& DY) {
 int RunCalibrate(const TArgList& Argv) {
   const std::vector<TOptionDef> options = CalibrateOptions();
   const TArgs args(options, Argv);
-  if (args.Has("help")) {
-    std::printf("%s%s", CalibrateHelp, OptionHelp(options).c_str());
-    return ExitOk;
-  }
+  if (args.Has("help")) return PrintHelp(CalibrateHelp, options);
   if (args.Positional().size() != 1) throw EUsage("expected one picture");
   if (!args.Has("model")) throw EUsage("--model is required");
   const TCalibModel model = ParseModel(args.Get("model"));

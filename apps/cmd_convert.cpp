@@ -374,10 +374,7 @@ void ListEllipsoids() {
 
 int RunConvert(const TArgList& Args) {
   const TArgs args(ConvertOptions, Args);
-  if (args.Has("help")) {
-    std::printf("%s%s", ConvertHelp, OptionHelp(ConvertOptions).c_str());
-    return ExitOk;
-  }
+  if (args.Has("help")) return PrintHelp(ConvertHelp, ConvertOptions);
   if (args.Has("list-datums")) {
     ListDatums();
     return ExitOk;

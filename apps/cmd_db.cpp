@@ -80,11 +80,10 @@ int DbCreate(const TArgList& Argv) {
       {"description", 'd', "TEXT", "description stored in the header (up to 60 bytes)"},
       {"revision", 'r', "N", "revision number stored in the header"}, HelpOption};
   const TArgs args(options, Argv);
-  if (args.Has("help")) {
-    std::printf("usage: vrkgeo db create DB [OPTIONS]\n\nMakes a new, empty database; refuses when any of its files exists.\n\noptions:\n%s",
-                OptionHelp(options).c_str());
-    return ExitOk;
-  }
+  if (args.Has("help"))
+    return PrintHelp(
+        "usage: vrkgeo db create DB [OPTIONS]\n\nMakes a new, empty database; refuses when any of its files exists.\n\noptions:\n",
+        options);
   if (args.Positional().size() != 1) throw EUsage("expected one database name");
   const std::string desc = args.Get("description");
   if (desc.size() > 60) throw EUsage("--description: longer than 60 bytes");
@@ -112,16 +111,14 @@ int DbAdd(const TArgList& Argv) {
       {"user-int", 0, "N", "the item's first user integer"},
       HelpOption};
   const TArgs args(options, Argv);
-  if (args.Has("help")) {
-    std::printf(
+  if (args.Has("help"))
+    return PrintHelp(
         "usage: vrkgeo db add DB KIND NAME [LAT,LON ...] [OPTIONS]\n\n"
         "Adds one item and prints its entry number and item ID.\n"
         "  town: one LAT,LON; border, city, lake, river, road, route: the outline's points\n"
         "  in order; blob: --file FILE (NAME may be - for the file's name); undefined: --bbox.\n\n"
-        "options:\n%s",
-        OptionHelp(options).c_str());
-    return ExitOk;
-  }
+        "options:\n",
+        options);
   const auto& pos = args.Positional();
   if (pos.size() < 3) throw EUsage("expected DB KIND NAME");
   const TgdbItem kind = ParseKind(pos[1]);
@@ -231,8 +228,8 @@ struct TImportItem {
 int DbImport(const TArgList& Argv) {
   const std::vector<TOptionDef> options = {HelpOption};
   const TArgs args(options, Argv);
-  if (args.Has("help")) {
-    std::printf(
+  if (args.Has("help"))
+    return PrintHelp(
         "usage: vrkgeo db import DB FILE.csv\n\n"
         "Adds the items of a CSV file (RFC 4180: commas, fields in double quotes may hold\n"
         "commas and doubled quotes). The first line names the columns: kind, name, lat,\n"
@@ -240,10 +237,8 @@ int DbImport(const TArgList& Argv) {
         "one town; consecutive rows of an outline kind with the same id (without an id\n"
         "column: the same kind and name) are the points of one outline, in order.\n"
         "The whole file is checked first: with any bad line nothing is added.\n"
-        "\noptions:\n%s",
-        OptionHelp(options).c_str());
-    return ExitOk;
-  }
+        "\noptions:\n",
+        options);
   if (args.Positional().size() != 2) throw EUsage("expected DB FILE.csv");
   const std::string csv = args.Positional()[1];
   if (!RegularFileExists(csv)) throw EFailure("cannot read " + csv + ": no such file");
@@ -390,15 +385,13 @@ int DbQuery(const TArgList& Argv) {
   std::vector<TOptionDef> options = SelectOptions;
   options.push_back(HelpOption);
   const TArgs args(options, Argv);
-  if (args.Has("help")) {
-    std::printf(
+  if (args.Has("help"))
+    return PrintHelp(
         "usage: vrkgeo db query DB [OPTIONS]\n\n"
         "Lists the selected items, one a line, fields separated by tabs: entry, item ID,\n"
         "kind, name, south, north, west, east (degrees), points (outlines) or bytes (blobs).\n"
-        "\noptions:\n%s",
-        OptionHelp(options).c_str());
-    return ExitOk;
-  }
+        "\noptions:\n",
+        options);
   if (args.Positional().size() != 1) throw EUsage("expected one database name");
   const TSelection sel = ReadSelection(args);
   TGeoDB db(nullptr);
@@ -481,18 +474,16 @@ int DbExport(const TArgList& Argv) {
   std::vector<TOptionDef> options = SelectOptions;
   options.push_back(HelpOption);
   const TArgs args(options, Argv);
-  if (args.Has("help")) {
-    std::printf(
+  if (args.Has("help"))
+    return PrintHelp(
         "usage: vrkgeo db export DB OUT.geojson [OPTIONS]\n\n"
         "Writes the selected items as a GeoJSON FeatureCollection (RFC 7946; - writes to\n"
         "standard output). Towns are Points, closed outlines Polygons, other outlines\n"
         "LineStrings; blobs and undefined items have no geometry. Each feature carries the\n"
         "item ID as its id, its bounding box, and name, kind, entry, date and the user\n"
         "values as properties. Names that are not UTF-8 are read as Windows-1252.\n"
-        "\noptions:\n%s",
-        OptionHelp(options).c_str());
-    return ExitOk;
-  }
+        "\noptions:\n",
+        options);
   if (args.Positional().size() != 2) throw EUsage("expected DB OUT.geojson");
   const TSelection sel = ReadSelection(args);
   TGeoDB db(nullptr);
@@ -537,16 +528,14 @@ int DbExport(const TArgList& Argv) {
 int DbGc(const TArgList& Argv) {
   const std::vector<TOptionDef> options = {HelpOption};
   const TArgs args(options, Argv);
-  if (args.Has("help")) {
-    std::printf(
+  if (args.Has("help"))
+    return PrintHelp(
         "usage: vrkgeo db gc DB\n\n"
         "Rewrites the data file with only the blocks that items use (replacing and\n"
         "deleting items leave their old blocks behind) and prints the sizes.\n"
         "An interruption leaves the database as it was before or as it is after.\n"
-        "\noptions:\n%s",
-        OptionHelp(options).c_str());
-    return ExitOk;
-  }
+        "\noptions:\n",
+        options);
   if (args.Positional().size() != 1) throw EUsage("expected one database name");
   TGeoDB db(nullptr);
   OpenExistingDb(db, args.Positional()[0]);

@@ -151,16 +151,14 @@ std::string XmlKind(const std::string& Name) {
 
 int RunInfo(const TArgList& Args) {
   const TArgs args(InfoOptions, Args);
-  if (args.Has("help")) {
-    std::printf(
+  if (args.Has("help"))
+    return PrintHelp(
         "usage: vrkgeo info FILE\n\n"
         "Describes a map image (JPEG or BMP: size, whether it fits a map), a calibration\n"
         "file (model, picture, corners, resolution, reference data), a landmark file\n"
         "(count, classes, extent) or a database (named by its base path or any of its\n"
-        "files: header, items by kind, extent, unused bytes of the data file).\n\noptions:\n%s",
-        OptionHelp(InfoOptions).c_str());
-    return ExitOk;
-  }
+        "files: header, items by kind, extent, unused bytes of the data file).\n\noptions:\n",
+        InfoOptions);
   if (args.Positional().size() != 1) throw EUsage("expected one file name");
   const std::string name = args.Positional()[0];
   if (IsDbFileName(name) || (!FileExists(name) && DbExists(name))) {

@@ -135,10 +135,7 @@ void AddTrace(TGeoMap& Map, const std::string& File) {
 int RunRender(const TArgList& Argv) {
   const std::vector<TOptionDef> options = RenderOptions();
   const TArgs args(options, Argv);
-  if (args.Has("help")) {
-    std::printf("%s%s", RenderHelp, OptionHelp(options).c_str());
-    return ExitOk;
-  }
+  if (args.Has("help")) return PrintHelp(RenderHelp, options);
   if (args.Positional().size() > 1) throw EUsage("expected at most one map");
   if (!args.Has("output")) throw EUsage("--output FILE is required");
   const std::string out = args.Get("output");

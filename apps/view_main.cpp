@@ -47,10 +47,7 @@ constexpr const char* ViewHelp =
 int main(int argc, char** argv) {
   try {
     const TArgs args(ViewOptions, std::vector<std::string>(argv + 1, argv + argc));
-    if (args.Has("help")) {
-      std::printf("%s%s", ViewHelp, OptionHelp(ViewOptions).c_str());
-      return ExitOk;
-    }
+    if (args.Has("help")) return PrintHelp(ViewHelp, ViewOptions);
     if (args.Positional().size() > 1) throw EUsage("expected at most one map");
     int32_t w = 1200, h = 800;
     if (args.Has("size")) {

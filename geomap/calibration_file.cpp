@@ -14,8 +14,8 @@
 #include "geomap/calibration_file.h"
 #include "geomap/geomapcontrol.h"
 #include "geomap/internal/map_files.h"
+#include "geomap/internal/xml_sections.h"
 #include "geomap/internal/xml_values.h"
-#include "platform/errors.h"
 #include "support/basepack.h"
 #include "support/tagreader.h"
 
@@ -341,15 +341,10 @@ void WriteRawCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::str
 }
 
 bool ParseCalibData(const std::string& FileName, const std::string& Id, TCalibData& CalData, TCalibModel& Model) {
-  if (!RegularFileExists(FileName)) return false;
-  TTextFile f;
-  try {
-    f.Reset(FileName);
-  } catch (const EInOutError&) {
-    return false;
-  }
-  TCalInput in(&f, nullptr);
-  return ParseSection(in, Id, CalData, Model);
+  return ReadXMLFile(FileName, [&](TTextFile& F) {
+    TCalInput in(&F, nullptr);
+    return ParseSection(in, Id, CalData, Model);
+  });
 }
 
 bool ParseCalibData(TMemoryStream* Stream, const std::string& Id, TCalibData& CalData, TCalibModel& Model) {
@@ -413,14 +408,7 @@ bool TGeoMap::ReadCalDataFromOpenXMLFile(TTextFile& F, const std::string& Id) {
 }
 
 bool TGeoMap::LoadCalDataFromXML(const std::string& FileName, const std::string& Id) {
-  if (!RegularFileExists(FileName)) return false;
-  TTextFile f;
-  try {
-    f.Reset(FileName);
-  } catch (const EInOutError&) {
-    return false;
-  }
-  return ReadCalDataFromOpenXMLFile(f, Id);
+  return ReadXMLFile(FileName, [&](TTextFile& F) { return ReadCalDataFromOpenXMLFile(F, Id); });
 }
 
 bool TGeoMap::LoadCalDataFromXML(TMemoryStream* Stream, const std::string& Id) {

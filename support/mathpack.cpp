@@ -455,15 +455,9 @@ std::mt19937_64& RandomGenerator() {
 }  // namespace
 
 bool BRandom(double P) {
-  if (!(P > 0.0)) return false;
-  if (P >= 1.0) return true;
-  uint64_t bits;
-  {
-    std::lock_guard<std::mutex> lock(gRandomLock);
-    bits = RandomGenerator()();
-  }
-  // The top 53 bits as a uniform value in [0, 1).
-  return static_cast<double>(bits >> 11) * 0x1.0p-53 < P;
+  bool result = false;
+  BRandomSeries(P, &result, 1);
+  return result;
 }
 
 void BRandomSeries(double P, bool* Out, std::size_t N) {
@@ -473,6 +467,7 @@ void BRandomSeries(double P, bool* Out, std::size_t N) {
   }
   std::lock_guard<std::mutex> lock(gRandomLock);
   std::mt19937_64& generator = RandomGenerator();
+  // The top 53 bits as a uniform value in [0, 1).
   for (std::size_t i = 0; i < N; ++i) Out[i] = static_cast<double>(generator() >> 11) * 0x1.0p-53 < P;
 }
 
