@@ -175,12 +175,6 @@ TBox ParseBox(std::string_view Text, const std::string& What) {
   return b;
 }
 
-std::string Lower(std::string_view Text) {
-  std::string s(Text);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 void WriteFileWhole(const std::string& FileName, const std::function<void(std::FILE*)>& Write) {
   if (FileName == "-") {
     Write(stdout);

@@ -83,9 +83,6 @@ struct TBox {
 };
 TBox ParseBox(std::string_view Text, const std::string& What);
 
-// Lower-case ASCII copy.
-std::string Lower(std::string_view Text);
-
 // Writes a file whole or not at all: Write fills a scratch file in the target's
 // folder, which then replaces FileName by a rename. "-" writes to standard output.
 // Raises EFailure naming the file when anything fails; the scratch file is removed.

@@ -51,7 +51,7 @@ constexpr const char* ConvertHelp =
     "options:\n";
 
 TForm ParseForm(const std::string& Text, bool Output) {
-  const std::string t = Lower(Text);
+  const std::string t = LowerCaseAscii(Text);
   if (t == "geo") return TForm::Geo;
   if (t == "utm") return TForm::Utm;
   if (t == "xyz") return TForm::Xyz;
@@ -61,9 +61,9 @@ TForm ParseForm(const std::string& Text, bool Output) {
 }
 
 TGeoEllipsoid ParseEllipsoid(const std::string& Text) {
-  const std::string t = Lower(Text);
+  const std::string t = LowerCaseAscii(Text);
   for (std::size_t i = 0; i < GeoEllipsoidCount; ++i) {
-    const std::string id = Lower(GeoEllipsoidId[i]);
+    const std::string id = LowerCaseAscii(GeoEllipsoidId[i]);
     if (t == id || t == id.substr(3)) return static_cast<TGeoEllipsoid>(i);
   }
   throw EUsage("--ellipsoid: unknown ellipsoid \"" + Text + "\" (see --list-ellipsoids)");
@@ -72,7 +72,7 @@ TGeoEllipsoid ParseEllipsoid(const std::string& Text) {
 // Datum names are compared without letter case and without the blanks, commas and
 // points some of them carry at their end.
 std::string DatumKey(std::string_view Text) {
-  std::string s = Lower(Text);
+  std::string s = LowerCaseAscii(Text);
   while (!s.empty() && (s.back() == ' ' || s.back() == ',' || s.back() == '.')) s.pop_back();
   const auto first = s.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : s.substr(first);
@@ -228,7 +228,7 @@ TPosition ReadGeo(const std::array<std::string_view, MaxFields + 1>& F, std::siz
 TPosition ReadGrid(const std::array<std::string_view, MaxFields + 1>& F, std::size_t N, TGeoEllipsoid Ell) {
   if (N != 3) throw TLineError{"expected ZONEh EASTING NORTHING (h: n or s) or h X Y for UPS"};
   std::string_view zone = F[0];
-  const char h = zone.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(zone.back())));
+  const char h = zone.empty() ? 0 : LowerAscii(zone.back());
   if (h != 'n' && h != 's') throw TLineError{"the zone must end in n or s: \"" + std::string(zone) + "\""};
   zone.remove_suffix(1);
   const double x = ParseNumber(F[1], "easting");
@@ -398,7 +398,7 @@ int RunConvert(const TArgList& Args) {
     s.InEll = GeoDatumData[static_cast<std::size_t>(s.FromDatum)].Ellipsoid;
     s.OutEll = GeoDatumData[static_cast<std::size_t>(s.ToDatum)].Ellipsoid;
   }
-  const std::string fmt = Lower(args.Get("format", "dec"));
+  const std::string fmt = LowerCaseAscii(args.Get("format", "dec"));
   if (fmt == "dec") s.Format = dfDegrees;
   else if (fmt == "dm") s.Format = dfDegMin;
   else if (fmt == "dms") s.Format = dfDegMinSec;

@@ -37,9 +37,9 @@ constexpr const char* DbHelp =
     "'vrkgeo db SUBCOMMAND --help' describes a subcommand.\n";
 
 TgdbItem ParseKind(const std::string& Text) {
-  const std::string t = Lower(Text);
+  const std::string t = LowerCaseAscii(Text);
   for (std::size_t i = 0; i < GDB_ITEMNAMES.size(); ++i)
-    if (t == Lower(GDB_ITEMNAMES[i])) return static_cast<TgdbItem>(i);
+    if (t == LowerCaseAscii(GDB_ITEMNAMES[i])) return static_cast<TgdbItem>(i);
   throw EUsage("unknown item kind \"" + Text + "\" (border, town, city, lake, river, road, route, blob, undefined)");
 }
 
@@ -264,7 +264,7 @@ int DbImport(const TArgList& Argv) {
     }
     if (col.empty()) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string c = Lower(fields[i]);
+        const std::string c = LowerCaseAscii(fields[i]);
         if (col.count(c)) throw EFailure(csv + ":1: column \"" + fields[i] + "\" given twice");
         col[c] = static_cast<int>(i);
       }
@@ -348,7 +348,7 @@ TSelection ReadSelection(const TArgs& Args) {
   TSelection s;
   if (Args.Has("bbox")) s.Box = ParseBox(Args.Get("bbox"), "--bbox");
   if (Args.Has("kind")) s.Kind = ParseKind(Args.Get("kind"));
-  s.Name = Lower(Args.Get("name"));
+  s.Name = LowerCaseAscii(Args.Get("name"));
   return s;
 }
 
@@ -362,7 +362,7 @@ std::vector<int32_t> Select(const TGeoDB& Db, const TSelection& S) {
   const auto take = [&](int32_t e) {
     const TgdbData d = Db.GetSumdata(e);
     if (S.Kind && d.Kind != *S.Kind) return;
-    if (!S.Name.empty() && Lower(d.Name.view()).find(S.Name) == std::string::npos)
+    if (!S.Name.empty() && LowerCaseAscii(d.Name.view()).find(S.Name) == std::string::npos)
       return;
     if (S.Box) {
       if (!HasBounds(d) || d.LatLow > S.Box->North || d.LatHigh < S.Box->South) return;

@@ -20,7 +20,7 @@ const std::vector<TOptionDef> InfoOptions = {{"id", 0, "ID", "the section of a c
                                               {"help", 'h', "", "show this help"}};
 
 bool IsDbFileName(const std::string& Name) {
-  const std::string ext = Lower(ExtractFileExt(Name));
+  const std::string ext = LowerCaseAscii(ExtractFileExt(Name));
   return ext == ".vrkgds" || ext == ".vrkgdd" || (ext.size() == 7 && ext.compare(0, 6, ".vrkgi") == 0 && ext[6] >= '0' && ext[6] <= '4');
 }
 
@@ -140,7 +140,7 @@ std::string XmlKind(const std::string& Name) {
   std::string head(65536, '\0');
   head.resize(std::fread(head.data(), 1, head.size(), f));
   std::fclose(f);
-  const std::string low = Lower(head);
+  const std::string low = LowerCaseAscii(head);
   const auto cal = low.find("<geomap "), lm = low.find("<gmlandmarks ");
   if (cal != std::string::npos && (lm == std::string::npos || cal < lm)) return "calibration";
   if (lm != std::string::npos) return "landmarks";

@@ -55,7 +55,7 @@ void ParseSize(const std::string& Text, int32_t& W, int32_t& H) {
 }
 
 void SetGrid(TGeoMap& Map, const std::string& Text) {
-  const std::string g = Lower(Text);
+  const std::string g = LowerCaseAscii(Text);
   if (g == "auto") {
     Map.SetGratLineDist(AutoGraticuleSpacing(Map));
     Map.SetShowGrat(sgLines);

@@ -1,6 +1,5 @@
 #include "apps/map_source.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -30,19 +29,10 @@ constexpr TModelName ModelNames[] = {{"biquadratic", cmBiquadraticPn},
 constexpr const char* ModelIds[] = {"cmparabolicip", "cmbiquadraticpn", "cmconicconformal", "cmmillercylindrical",
                                     "cmequirect", "cmutm"};
 
-// UTM coordinates of a position in a given zone, whatever zone it lies in.
-void ToZone(double Lat, double Long, int32_t Zone, bool South, double& Northing, double& Easting) {
-  constexpr double Rad = 3.14159265358979323846 / 180.0;
-  double x = 0, y = 0;
-  LatLongToTM(Lat * Rad, Long * Rad, UTMCentralMeridian(Zone), gelWGS84, x, y);
-  Easting = 0.9996 * x + 500000;
-  Northing = 0.9996 * y + (South ? 10000000 : 0);
-}
-
 }  // namespace
 
 TCalibModel ParseModel(const std::string& Name) {
-  const std::string n = Lower(Name);
+  const std::string n = LowerCaseAscii(Name);
   for (const auto& m : ModelNames)
     if (n == m.Short || n == ModelIds[m.Model] || n == CalibModelNames[m.Model]) return m.Model;
   throw EUsage("--model: unknown model \"" + Name + "\" (equirect, biquadratic, conic, miller, utm)");
@@ -74,7 +64,7 @@ std::vector<TRefPoint> ParsePoints(const TArgs& Args) {
 
 void LoadPicture(TGeoMap& Map, const std::string& File) {
   if (!RegularFileExists(File)) throw EFailure("cannot read " + File + ": no such file");
-  const std::string ext = Lower(ExtractFileExt(File));
+  const std::string ext = LowerCaseAscii(ExtractFileExt(File));
   if (ext != ".jpg" && ext != ".jpeg" && ext != ".bmp") throw EFailure(File + ": a map picture is a .jpg, .jpeg or .bmp file");
   try {
     Map.SetMapImgName(File);
@@ -94,7 +84,7 @@ void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRef
     int32_t zone = 0;
     bool south = Points[0].Lat < 0;
     if (Args.Has("zone")) {
-      std::string z = Lower(Args.Get("zone"));
+      std::string z = LowerCaseAscii(Args.Get("zone"));
       const char h = z.empty() ? 0 : z.back();
       if (h != 'n' && h != 's') throw EUsage("--zone: expected ZONEh, e.g. 32n or 33s");
       z.pop_back();
@@ -110,7 +100,7 @@ void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRef
     Map.SetUTMHemisphere(south ? hemiSouth : hemiNorth);
     for (const auto& p : Points) {
       double n = 0, e = 0;
-      ToZone(p.Lat, p.Long, zone, south, n, e);
+      LatLongToUTMInZone(p.Lat, p.Long, zone, south, gelWGS84, e, n);
       Map.AddCalibPoint(n, e, zone, south ? hemiSouth : hemiNorth, p.X, p.Y);
     }
   } else {
@@ -131,7 +121,7 @@ void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRef
 }
 
 bool IsCalibrationFile(const std::string& File) {
-  const std::string ext = Lower(ExtractFileExt(File));
+  const std::string ext = LowerCaseAscii(ExtractFileExt(File));
   if (ext == ".jpg" || ext == ".jpeg" || ext == ".bmp") return false;
   if (ext == ".xml") return true;
   std::FILE* f = std::fopen(File.c_str(), "rb");
@@ -195,30 +185,6 @@ std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Ar
   if (corners) CalibrateFromCorners(Map, c[0], c[1], c[2], c[3]);
   if (points) CalibrateFromPoints(Map, model, refs, Args);
   return File;
-}
-
-// A graticule spacing that puts at most twelve lines across the view's wider span of
-// latitude or longitude: 30 degrees for the whole earth, 1 degree for a few degrees.
-double AutoGraticuleSpacing(const TGeoMap& Map) {
-  double south = 90, north = -90, west = 180, east = -180;
-  bool any = false;
-  const int32_t w = Map.GetWidth(), h = Map.GetHeight();
-  for (int32_t i = 0; i <= 4; ++i)
-    for (int32_t j = 0; j <= 4; ++j) {
-      const TPoint p = Map.ControlToMapImage(TPoint{w * i / 4, h * j / 4});
-      double lat = 0, lon = 0;
-      if (!Map.CalcLatLong(p.X, p.Y, lat, lon) || !std::isfinite(lat) || !std::isfinite(lon)) continue;
-      any = true;
-      south = std::min(south, lat);
-      north = std::max(north, lat);
-      west = std::min(west, lon);
-      east = std::max(east, lon);
-    }
-  const double span = any ? std::max(north - south, east - west) : 0;
-  static constexpr double Steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30};
-  for (const double s : Steps)
-    if (span / s <= 12) return s;
-  return 30;
 }
 
 }  // namespace vrk::cli

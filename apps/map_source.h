@@ -44,8 +44,4 @@ void LoadCalibrationFile(TGeoMap& Map, const std::string& File, const std::strin
 // Returns what was opened, for messages.
 std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Args);
 
-// A graticule spacing in degrees that puts at most twelve lines across the view's
-// wider span of latitude or longitude (30 for the whole earth, 1 for a few degrees).
-double AutoGraticuleSpacing(const TGeoMap& Map);
-
 }  // namespace vrk::cli

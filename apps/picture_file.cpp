@@ -5,13 +5,13 @@
 namespace vrk::cli {
 
 void CheckPictureName(const std::string& FileName) {
-  const std::string ext = Lower(ExtractFileExt(FileName));
+  const std::string ext = LowerCaseAscii(ExtractFileExt(FileName));
   if (ext != ".png" && ext != ".bmp") throw EUsage("the picture must be a .png or .bmp file: \"" + FileName + "\"");
 }
 
 void WritePicture(const TBitmap& Picture, const std::string& FileName) {
   CheckPictureName(FileName);
-  const bool png = Lower(ExtractFileExt(FileName)) == ".png";
+  const bool png = LowerCaseAscii(ExtractFileExt(FileName)) == ".png";
   SaveFileWhole(FileName, [&](const std::string& Scratch) {
     if (png)
       SaveBitmapToPNG(Picture, Scratch);

@@ -4,8 +4,8 @@
 #include "geoatlas/geoatlas.h"
 #include "geomap/calibration.h"
 #include "geomap/calibration_file.h"
-#include "geomap/internal/xml_values.h"
 #include "platform/files.h"
+#include "support/basepack.h"
 
 namespace vrk {
 

@@ -171,11 +171,17 @@ void LatLongToUTM(double Lat, double Long, TGeoEllipsoid Ellipsoid, int& Zone, d
                   double& Northing) {
   char letter;
   GeoToUTMZone(Lat, Long, Zone, letter);
+  LatLongToUTMInZone(Lat, Long, Zone, false, Ellipsoid, Easting, Northing);
+  if (Northing < 0.0) Northing += UTMFalseNorthingSouth;
+}
+
+void LatLongToUTMInZone(double Lat, double Long, int Zone, bool South, TGeoEllipsoid Ellipsoid,
+                        double& Easting, double& Northing) {
   double x, y;
   LatLongToTM(Lat * DegToRad, Long * DegToRad, UTMCentralMeridian(Zone), Ellipsoid, x, y);
   Easting = UTMScale * x + UTMFalseEasting;
   Northing = UTMScale * y;
-  if (Northing < 0.0) Northing += UTMFalseNorthingSouth;
+  if (South) Northing += UTMFalseNorthingSouth;
 }
 
 void UTMToLatLong(double Easting, double Northing, int Zone, bool South, TGeoEllipsoid Ellipsoid,

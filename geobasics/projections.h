@@ -40,7 +40,14 @@ void TMToLatLong(double X, double Y, double Lambda0, TGeoEllipsoid Ellipsoid, do
 // the Greenwich meridian.
 void LatLongToUTM(double Lat, double Long, TGeoEllipsoid Ellipsoid, int& Zone, double& Easting,
                   double& Northing);
-// Inverse of LatLongToUTM; South says the northing carries the southern false northing.
+// UTM easting and northing of a position in the given zone, wherever the position
+// lies: the zone's projection carried past its edges, so that a map reaching into the
+// next zone or across the equator keeps one grid. South adds the southern false
+// northing whatever the latitude. A zone outside 1..60 projects about the Greenwich
+// meridian.
+void LatLongToUTMInZone(double Lat, double Long, int Zone, bool South, TGeoEllipsoid Ellipsoid,
+                        double& Easting, double& Northing);
+// Inverse of LatLongToUTM and LatLongToUTMInZone; South says the northing carries the southern false northing.
 // The zone is not checked: one outside 1..60 projects about the Greenwich meridian.
 void UTMToLatLong(double Easting, double Northing, int Zone, bool South, TGeoEllipsoid Ellipsoid,
                   double& Lat, double& Long);

@@ -14,6 +14,7 @@
 #include "geodb/internal/gdbstate.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "support/basepack.h"
 
 namespace vrk {
 
@@ -57,10 +58,7 @@ uint32_t FloatBits(float f) {
 
 std::string Lowered(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
+  return LowerCaseAscii(s);
 }
 
 // Unsigned keys in the order of the values they stand for; both zeros, which

@@ -13,9 +13,6 @@ namespace {
 constexpr double Pi = std::numbers::pi;
 constexpr double DegToRad = Pi / 180.0;
 constexpr double MillerLatFactor = 143.2394487827058;  // 180 / pi / 0.4
-constexpr double UTMScale = 0.9996;
-constexpr double UTMFalseEasting = 500000.0;
-constexpr double UTMFalseNorthingSouth = 10000000.0;
 
 // The two rows nearest to a target; on equal distances the earlier row stays.
 struct TNearestTwo {
@@ -187,10 +184,7 @@ bool TMapCalibration::UTMToGeo(int32_t X, int32_t Y, double& Lat, double& Long) 
 bool TMapCalibration::GeoToUTM(double Lat, double Long, double& Northing, double& Easting) const {
   if (FCalibData.Ellipsoid >= GeoEllipsoidCount) return false;
   // Always the map's own zone and hemisphere, so that this inverts UTMToGeo.
-  double x = 0.0, y = 0.0;
-  LatLongToTM(Lat * DegToRad, Long * DegToRad, UTMCentralMeridian(FCalibData.UTMZone), FCalibData.Ellipsoid, x, y);
-  Easting = UTMScale * x + UTMFalseEasting;
-  Northing = UTMScale * y + (FCalibData.UTMSouth ? UTMFalseNorthingSouth : 0.0);
+  LatLongToUTMInZone(Lat, Long, FCalibData.UTMZone, FCalibData.UTMSouth, FCalibData.Ellipsoid, Easting, Northing);
   return std::isfinite(Easting) && std::isfinite(Northing);
 }
 

@@ -7,6 +7,7 @@
 #include "geomap/geomapcontrol.h"
 #include "geomap/geomapcontrol_types.h"
 #include "geomap/geomaperror.h"
+#include "geomap/graticule.h"
 #include "geomap/landmark_records.h"
 #include "geomap/landmark_symbols.h"
 #include "geomap/symbol_repository.h"

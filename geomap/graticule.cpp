@@ -1,11 +1,14 @@
 // TGeoMap: the graticule layer. Parallels and meridians, the fitted calibration
 // lines, the UTM grid and the calibration-point markers, all drawn through a view
-// record so that painting and output share them.
+// record so that painting and output share them; the spacing chosen for a view.
+#include "geomap/graticule.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "geomap/calibration.h"
 #include "geomap/geomapcontrol.h"
 #include "geomap/internal/map_view.h"
 #include "support/mathpack.h"
@@ -95,6 +98,41 @@ int32_t MeridianSegments(TCalibModel Model) {
   return ParallelSegments(Model);
 }
 
+// One family of graticule lines: parallels (values of latitude, each line running
+// from West to East) or meridians (values of longitude, from South to North).
+struct TGratFamily {
+  bool Parallels;
+  // The lines' values lie from From up to, not including, To.
+  double From, To;
+  // What each line runs across, in Segments straight pieces.
+  double AcrossFrom, AcrossTo;
+  int32_t Segments;
+};
+
+// Lines at (T + k) / F from T = trunc(From * F) while below To, F being the lines per
+// degree of Spacing (0: automatic from the family's span). A point without a pixel
+// breaks its line, as a column without one breaks a fitted calibration line.
+void DrawGratFamily(const TMapView& View, const TMapCalibration& Cal, double Spacing, const TGratFamily& Family) {
+  const double f = Spacing > 0.0 ? 1.0 / Spacing : AutoLinesPerUnit(Family.To - Family.From);
+  const double t = std::trunc(Family.From * f);
+  if (!std::isfinite(f) || !(f > 0.0) || !std::isfinite(t)) return;
+  const auto value = [&](int64_t k) { return (t + static_cast<double>(k)) / f; };
+  const int64_t count = FamilySize(value, Family.To);
+  const int32_t n = Family.Segments;
+  for (int64_t k = 0; k < count; ++k) {
+    const double v = value(k);
+    TViewPolyline poly(View);
+    for (int32_t i = 0; i <= n; ++i) {
+      const double across = Family.AcrossFrom + (Family.AcrossTo - Family.AcrossFrom) * i / n;
+      TPoint p{};
+      const bool converted =
+          Family.Parallels ? Cal.CalcPixelCoords(v, across, p.X, p.Y) : Cal.CalcPixelCoords(across, v, p.X, p.Y);
+      if (converted) poly.Add(p);
+      else poly.Break();
+    }
+  }
+}
+
 bool ShowsPoints(TShowGrat Mode) { return Mode == sgPoints || Mode == sgPointsAndLines; }
 bool ShowsLines(TShowGrat Mode) { return Mode == sgLines || Mode == sgPointsAndLines; }
 bool ShowsGrid(TShowGrat Mode) { return Mode == sgUTMGrid || Mode == sgPointsAndUTMGrid; }
@@ -169,44 +207,10 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
     const double north = std::max(c[gcoTopLeft].Lat, c[gcoTopRight].Lat);
     const double west = std::min(c[gcoTopLeft].Long, c[gcoBottomLeft].Long);
     const double east = std::max(c[gcoTopRight].Long, c[gcoBottomRight].Long);
-    const bool bounded = std::isfinite(south) && std::isfinite(north) && std::isfinite(west) && std::isfinite(east);
     pen.SetColor(FGraticuleColor);
-    auto linesPerDegree = [&](double Span) {
-      return FGraticuleSpacing > 0.0 ? 1.0 / FGraticuleSpacing : AutoLinesPerUnit(Span);
-    };
-    // Parallels: (T + k) / F from T = trunc(South * F) while below North.
-    const double fLat = linesPerDegree(north - south);
-    const double tLat = std::trunc(south * fLat);
-    if (bounded && std::isfinite(fLat) && fLat > 0.0 && std::isfinite(tLat)) {
-      const auto lat = [&](int64_t k) { return (tLat + static_cast<double>(k)) / fLat; };
-      const int64_t count = FamilySize(lat, north);
-      const int32_t n = ParallelSegments(model);
-      for (int64_t k = 0; k < count; ++k) {
-        const double value = lat(k);
-        TViewPolyline poly(View);
-        for (int32_t i = 0; i <= n; ++i) {
-          TPoint p{};
-          CalcPixelCoords(value, west + (east - west) * i / n, p.X, p.Y);
-          poly.Add(p);
-        }
-      }
-    }
-    // Meridians: (T + k) / F from T = trunc(West * F) while below East.
-    const double fLong = linesPerDegree(east - west);
-    const double tLong = std::trunc(west * fLong);
-    if (bounded && std::isfinite(fLong) && fLong > 0.0 && std::isfinite(tLong)) {
-      const auto lon = [&](int64_t k) { return (tLong + static_cast<double>(k)) / fLong; };
-      const int64_t count = FamilySize(lon, east);
-      const int32_t n = MeridianSegments(model);
-      for (int64_t k = 0; k < count; ++k) {
-        const double value = lon(k);
-        TViewPolyline poly(View);
-        for (int32_t i = 0; i <= n; ++i) {
-          TPoint p{};
-          CalcPixelCoords(south + (north - south) * i / n, value, p.X, p.Y);
-          poly.Add(p);
-        }
-      }
+    if (std::isfinite(south) && std::isfinite(north) && std::isfinite(west) && std::isfinite(east)) {
+      DrawGratFamily(View, cal, FGraticuleSpacing, {true, south, north, west, east, ParallelSegments(model)});
+      DrawGratFamily(View, cal, FGraticuleSpacing, {false, west, east, south, north, MeridianSegments(model)});
     }
   }
 
@@ -260,6 +264,28 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
   const bool markers = ShowsPoints(FGraticuleMode) || (model == cmUTM && FGraticuleMode == sgPointsAndUTMGrid);
   if (markers)
     for (int32_t i = 1; i <= numPoints; ++i) DrawCalibPointMarker(View, data.CalPoints[i].X, data.CalPoints[i].Y);
+}
+
+double AutoGraticuleSpacing(const TGeoMap& Map) {
+  double south = 90, north = -90, west = 180, east = -180;
+  bool any = false;
+  const int32_t w = Map.GetWidth(), h = Map.GetHeight();
+  for (int32_t i = 0; i <= 4; ++i)
+    for (int32_t j = 0; j <= 4; ++j) {
+      const TPoint p = Map.ControlToMapImage(TPoint{w * i / 4, h * j / 4});
+      double lat = 0, lon = 0;
+      if (!Map.CalcLatLong(p.X, p.Y, lat, lon) || !std::isfinite(lat) || !std::isfinite(lon)) continue;
+      any = true;
+      south = std::min(south, lat);
+      north = std::max(north, lat);
+      west = std::min(west, lon);
+      east = std::max(east, lon);
+    }
+  const double span = any ? std::max(north - south, east - west) : 0;
+  static constexpr double Steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30};
+  for (const double s : Steps)
+    if (span / s <= 12) return s;
+  return 30;
 }
 
 void TGeoMap::DrawCalibPointMarker(const TMapView& View, int32_t X, int32_t Y) {

@@ -31,6 +31,9 @@ constexpr std::string_view kAttrNames[laCount] = {
     "dir",      "leng",    "element",  "id",       "date",     "captext",   "capsize", "capfnm", "capfgcol",
     "capbgcol", "captransp", "capdir", "capdx",    "capdy",    "caphal",    "capval",  "capfst"};
 
+constexpr TXMLSectionFormat kSection{"gmlandmarks", xtLandmark, "TGeoMap Landmarks / Vrk Component Suite", "landmark",
+                                    kAttrNames};
+
 constexpr std::string_view kDateFormat = "yyyymmddHHMMSS";
 // The date written for a value that names no day of the years 1..9999: day 0.
 constexpr std::string_view kNoDate = "18991230000000";
@@ -106,78 +109,50 @@ void LandMarkFromAttributes(const TAttributeReader& A, TLandMark& L) {
     if (i < style.size() && style[i] == '1') C.FontStyle |= kCaptionStyles[i];
 }
 
-class TLineWriter {
- public:
-  explicit TLineWriter(std::string& Line) : FLine(Line) {}
-  void Text(TLMAttr A, std::string_view V) {
-    FLine += ' ';
-    FLine += kAttrNames[A];
-    FLine += "=\"";
-    FLine += V;
-    FLine += '"';
-  }
-  void Integer(TLMAttr A, int64_t V) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, V);
-    Text(A, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-  }
-
- private:
-  std::string& FLine;
-};
-
-const std::string& LandMarkLine(const TLandMark& L, std::string& Line) {
-  Line.assign("<landmark");
-  TLineWriter w(Line);
-  w.Text(laLat, FloatToFixStr(L.Latitude, 5));
-  w.Text(laLong, FloatToFixStr(L.Longitude, 5));
-  w.Text(laAlti, FloatToFixStr(L.Altitude, 5));
-  w.Integer(laClass, L.LMClass);
-  w.Integer(laUserTag, L.UserTag);
-  w.Text(laColorFg, Hex(L.ColorFg, 8));
-  w.Text(laColorBg, Hex(L.ColorBg, 8));
-  w.Integer(laSize, L.Size);
-  w.Text(laTransp, BoolToText(L.Transparent));
-  w.Integer(laDir, L.Direction);
-  w.Integer(laLeng, L.Length);
-  // A value outside the shapes reads back as the cross that any unknown name gives.
-  w.Text(laElement, LMTypeNames[L.Element < LMTypeNames.size() ? L.Element : lmCross]);
-  w.Text(laId, L.Id.view());
-  w.Text(laDate, DateText(L.Date));
+const std::string& LandMarkLine(const TLandMark& L, TXMLElementLine& Line) {
+  Line.Start()
+      .Text(laLat, FloatToFixStr(L.Latitude, 5))
+      .Text(laLong, FloatToFixStr(L.Longitude, 5))
+      .Text(laAlti, FloatToFixStr(L.Altitude, 5))
+      .Integer(laClass, L.LMClass)
+      .Integer(laUserTag, L.UserTag)
+      .Text(laColorFg, Hex(L.ColorFg, 8))
+      .Text(laColorBg, Hex(L.ColorBg, 8))
+      .Integer(laSize, L.Size)
+      .Text(laTransp, BoolToText(L.Transparent))
+      .Integer(laDir, L.Direction)
+      .Integer(laLeng, L.Length)
+      // A value outside the shapes reads back as the cross that any unknown name gives.
+      .Text(laElement, LMTypeNames[L.Element < LMTypeNames.size() ? L.Element : lmCross])
+      .Text(laId, L.Id.view())
+      .Text(laDate, DateText(L.Date));
   const TLMTextProperties& C = L.Caption;
-  w.Text(laCapText, C.Text.view());
-  w.Integer(laCapSize, C.Size);
-  w.Text(laCapFnm, C.FontName);
-  w.Text(laCapFgCol, Hex(C.ColorFg, 8));
-  w.Text(laCapBgCol, Hex(C.ColorBg, 8));
-  w.Text(laCapTransp, BoolToText(C.Transparent));
-  w.Integer(laCapDir, C.Direction);
-  w.Integer(laCapDx, C.Dx);
-  w.Integer(laCapDy, C.Dy);
-  w.Integer(laCapHAl, C.HAlign);
-  w.Integer(laCapVAl, C.VAlign);
   char style[4];
   for (std::size_t i = 0; i < 4; ++i) style[i] = (C.FontStyle & kCaptionStyles[i]) ? '1' : '0';
-  w.Text(laCapFst, std::string_view(style, 4));
-  Line += " />";
-  return Line;
+  return Line.Text(laCapText, C.Text.view())
+      .Integer(laCapSize, C.Size)
+      .Text(laCapFnm, C.FontName)
+      .Text(laCapFgCol, Hex(C.ColorFg, 8))
+      .Text(laCapBgCol, Hex(C.ColorBg, 8))
+      .Text(laCapTransp, BoolToText(C.Transparent))
+      .Integer(laCapDir, C.Direction)
+      .Integer(laCapDx, C.Dx)
+      .Integer(laCapDy, C.Dy)
+      .Integer(laCapHAl, C.HAlign)
+      .Integer(laCapVAl, C.VAlign)
+      .Text(laCapFst, std::string_view(style, 4))
+      .End();
 }
 
 // What keeps the list from being written under Id: empty when nothing does.
 std::string UnstorableText(const std::vector<TLandMark>& List, int32_t Count, const std::string& Id) {
-  if (!StorableSectionId(Id))
-    return "the landmark section identifier holds a double quote or a line break, which the file cannot store";
-  for (int32_t i = 0; i < Count; ++i) {
-    const TLandMark& L = List[static_cast<std::size_t>(i)];
-    const char* attr = !StorableAttributeText(L.Id.view())             ? "id"
-                       : !StorableAttributeText(L.Caption.Text.view()) ? "captext"
-                       : !StorableAttributeText(L.Caption.FontName)    ? "capfnm"
-                                                                       : nullptr;
-    if (attr)
-      return "landmark " + std::to_string(i + 1) + ": the attribute " + attr +
-             " holds a double quote, which the file cannot store";
-  }
-  return std::string();
+  return UnstorableXMLSection(kSection, Id, Count, [&](int32_t I) -> const char* {
+    const TLandMark& L = List[static_cast<std::size_t>(I)];
+    return !StorableAttributeText(L.Id.view())             ? "id"
+           : !StorableAttributeText(L.Caption.Text.view()) ? "captext"
+           : !StorableAttributeText(L.Caption.FontName)    ? "capfnm"
+                                                           : nullptr;
+  });
 }
 
 }  // namespace
@@ -194,22 +169,25 @@ bool TGeoMap::LoadLandMarks(const std::string& FileName, const std::string& Id) 
 }
 
 bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id) {
-  if (!FindXMLSection(F, "<gmlandmarks", Id)) return false;
   // The new list is built aside and replaces the old one only once it is complete;
   // its storage then takes whole blocks, at least one.
   std::vector<TLandMark> list;
   int32_t count = 0;
-  TAttributeReader reader(std::vector<std::string_view>(std::begin(kAttrNames), std::end(kAttrNames)));
   try {
-    // Room for a landmark per 256 bytes left in the file: written landmarks take
-    // more, so a file as the writer makes it is read without moving the list.
-    const int64_t left = FileSizeOf(F.GetFileName()) - F.GetPosition();
-    list.reserve(static_cast<std::size_t>(std::clamp<int64_t>(left / 256, LandMarkBlock, 1 << 20)));
-    ReadXMLElements(F, xtLandmark, reader, [&](const TAttributeReader& A) {
-      if (list.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - LandMarkBlock))
-        throw std::bad_alloc();
-      LandMarkFromAttributes(A, list.emplace_back());
-    });
+    const bool found = ReadXMLSection(
+        F, kSection, Id,
+        [&] {
+          // Room for a landmark per 256 bytes left in the file: written landmarks take
+          // more, so a file as the writer makes it is read without moving the list.
+          const int64_t left = FileSizeOf(F.GetFileName()) - F.GetPosition();
+          list.reserve(static_cast<std::size_t>(std::clamp<int64_t>(left / 256, LandMarkBlock, 1 << 20)));
+        },
+        [&](const TAttributeReader& A) {
+          if (list.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - LandMarkBlock))
+            throw std::bad_alloc();
+          LandMarkFromAttributes(A, list.emplace_back());
+        });
+    if (!found) return false;
     count = static_cast<int32_t>(list.size());
     list.resize(static_cast<std::size_t>(count <= 0 ? 1 : (count - 1) / LandMarkBlock + 1) * LandMarkBlock);
   } catch (const std::bad_alloc&) {
@@ -233,14 +211,9 @@ void TGeoMap::SaveLandmarks(const std::string& FileName, const std::string& Id) 
 
 void TGeoMap::WriteLandMarksToOpenXMLFile(TTextFile& F, bool XMLHeader, const std::string& Id) {
   if (const std::string fault = UnstorableText(FLandMarks, FNumLandMarks, Id); !fault.empty()) RaiseError(fault);
-  if (XMLHeader) F.WriteLn("<?xml version=\"1.0\"?>");
-  F.WriteLn("");
-  F.WriteLn("<!-- TGeoMap Landmarks / Vrk Component Suite -->");
-  F.WriteLn("<gmlandmarks sig=\"Tessaline\" vers=\"1.0\" id=\"" + Id + "\">");
-  std::string line;
-  line.reserve(512);
-  for (int32_t i = 0; i < FNumLandMarks; ++i) F.WriteLn(LandMarkLine(FLandMarks[static_cast<std::size_t>(i)], line));
-  F.WriteLn("</gmlandmarks>");
+  WriteXMLSection(F, kSection, XMLHeader, Id, FNumLandMarks, [&](int32_t I, TXMLElementLine& Line) -> const std::string& {
+    return LandMarkLine(FLandMarks[static_cast<std::size_t>(I)], Line);
+  });
 }
 
 }  // namespace vrk

@@ -1,7 +1,5 @@
 // TGeoMap: the map image, loaded from a file or taken from a bitmap, renaming its
 // file and saving it with its calibration.
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "geomap/geomapcontrol.h"
@@ -12,15 +10,6 @@
 #include "support/basepack.h"
 
 namespace vrk {
-
-namespace {
-
-std::string LowerCase(std::string S) {
-  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return S;
-}
-
-}  // namespace
 
 void TGeoMap::RaiseMapTooLarge(int64_t Width, int64_t Height) const {
   RaiseError("Cannot use map image, maximum of " + std::to_string(MaxMapPixels) +
@@ -69,7 +58,7 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
 
   // Both readers refuse an oversized image from its header, before any pixel buffer
   // is allocated, and leave the previous picture in place.
-  const std::string ext = LowerCase(ExtractFileExt(fileName));
+  const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
   try {
     if (ext == ".jpg" || ext == ".jpeg") {
       TJPEGImage jpeg;

@@ -1,7 +1,6 @@
 // The symbol repository and its symbol file.
 #include "geomap/symbol_repository.h"
 
-#include <charconv>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -23,6 +22,9 @@ enum TSymAttr : std::size_t { saElement, saName, saCategory, saColorFg, saColorB
 constexpr std::string_view kAttrNames[saCount] = {"element", "name",   "category", "colorfg", "colorbg",
                                                   "size",    "transp", "dir",      "leng"};
 
+constexpr TXMLSectionFormat kSection{"lmsymbols", xtSymbol, "TGeoMap Landmark Repository / Vrk Component Suite", "symbol",
+                                    kAttrNames};
+
 // Every member from its attribute; a missing attribute reads as an empty value.
 TSymbol SymbolFromAttributes(const TAttributeReader& A) {
   TSymbol s = DefaultSymbolRecord();
@@ -38,34 +40,19 @@ TSymbol SymbolFromAttributes(const TAttributeReader& A) {
   return s;
 }
 
-void AppendAttribute(std::string& Line, std::string_view Name, std::string_view Value) {
-  Line += ' ';
-  Line += Name;
-  Line += "=\"";
-  Line += Value;
-  Line += '"';
-}
-
-void AppendAttribute(std::string& Line, std::string_view Name, int32_t Value) {
-  char buf[16];
-  const auto r = std::to_chars(buf, buf + sizeof buf, Value);
-  AppendAttribute(Line, Name, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-}
-
-const std::string& SymbolLine(const TSymbol& S, std::string& Line) {
-  Line.assign("<symbol");
-  // A value outside the shapes reads back as the cross that any unknown name gives.
-  AppendAttribute(Line, kAttrNames[saElement], LMTypeNames[S.Element < LMTypeNames.size() ? S.Element : lmCross]);
-  AppendAttribute(Line, kAttrNames[saName], S.Name.view());
-  AppendAttribute(Line, kAttrNames[saCategory], S.Category);
-  AppendAttribute(Line, kAttrNames[saColorFg], Hex(S.ColorFg, 8));
-  AppendAttribute(Line, kAttrNames[saColorBg], Hex(S.ColorBg, 8));
-  AppendAttribute(Line, kAttrNames[saSize], S.Size);
-  AppendAttribute(Line, kAttrNames[saTransp], BoolToText(S.Transparent));
-  AppendAttribute(Line, kAttrNames[saDir], S.Direction);
-  AppendAttribute(Line, kAttrNames[saLeng], S.Length);
-  Line += " />";
-  return Line;
+const std::string& SymbolLine(const TSymbol& S, TXMLElementLine& Line) {
+  return Line.Start()
+      // A value outside the shapes reads back as the cross that any unknown name gives.
+      .Text(saElement, LMTypeNames[S.Element < LMTypeNames.size() ? S.Element : lmCross])
+      .Text(saName, S.Name.view())
+      .Integer(saCategory, S.Category)
+      .Text(saColorFg, Hex(S.ColorFg, 8))
+      .Text(saColorBg, Hex(S.ColorBg, 8))
+      .Integer(saSize, S.Size)
+      .Text(saTransp, BoolToText(S.Transparent))
+      .Integer(saDir, S.Direction)
+      .Integer(saLeng, S.Length)
+      .End();
 }
 
 }  // namespace
@@ -144,22 +131,16 @@ void TSymbolRepository::Restore() {
 }
 
 void TSymbolRepository::StoreOnFile(const std::string& FileName, const std::string& Id) const {
-  if (!StorableSectionId(Id))
-    RaiseError("the symbol section identifier holds a double quote or a line break, which the file cannot store");
-  for (int32_t i = 0; i < FNumEntries; ++i)
-    if (!StorableAttributeText(FEntries[static_cast<std::size_t>(i)].Name.view()))
-      RaiseError("symbol " + std::to_string(i + 1) +
-                 ": the attribute name holds a double quote, which the file cannot store");
+  const std::string fault = UnstorableXMLSection(kSection, Id, FNumEntries, [&](int32_t I) -> const char* {
+    return StorableAttributeText(FEntries[static_cast<std::size_t>(I)].Name.view()) ? nullptr : "name";
+  });
+  if (!fault.empty()) RaiseError(fault);
   // Raises for a name that exists but is no regular file.
   static_cast<void>(RegularFileExists(FileName));
   RewriteTextFileSafely(FileName, [&](TTextFile& F) {
-    F.WriteLn("<?xml version=\"1.0\"?>");
-    F.WriteLn("");
-    F.WriteLn("<!-- TGeoMap Landmark Repository / Vrk Component Suite -->");
-    F.WriteLn("<lmsymbols sig=\"Tessaline\" vers=\"1.0\" id=\"" + Id + "\">");
-    std::string line;
-    for (int32_t i = 0; i < FNumEntries; ++i) F.WriteLn(SymbolLine(FEntries[static_cast<std::size_t>(i)], line));
-    F.WriteLn("</lmsymbols>");
+    WriteXMLSection(F, kSection, true, Id, FNumEntries, [&](int32_t I, TXMLElementLine& Line) -> const std::string& {
+      return SymbolLine(FEntries[static_cast<std::size_t>(I)], Line);
+    });
   });
 }
 
@@ -168,20 +149,20 @@ bool TSymbolRepository::LoadFromFile(const std::string& FileName, const std::str
 }
 
 bool TSymbolRepository::ReadFromOpenXMLFile(TTextFile& F, const std::string& Id) {
-  if (!FindXMLSection(F, "<lmsymbols", Id)) return false;
   // The new entries are built aside and replace the old ones only once complete.
   std::vector<TSymbol> entries;
   int32_t count = 0;
-  TAttributeReader reader(std::vector<std::string_view>(std::begin(kAttrNames), std::end(kAttrNames)));
   try {
-    entries.resize(EntryBlock);
-    ReadXMLElements(F, xtSymbol, reader, [&](const TAttributeReader& A) {
-      if (count == std::numeric_limits<int32_t>::max() - EntryBlock) throw std::bad_alloc();
-      const int32_t n = count + 1;
-      if (n > EntryBlock && n % EntryBlock == 1) entries.resize(static_cast<std::size_t>(n) + EntryBlock);
-      entries[static_cast<std::size_t>(count)] = SymbolFromAttributes(A);
-      count = n;
-    });
+    const bool found = ReadXMLSection(
+        F, kSection, Id, [&] { entries.resize(EntryBlock); },
+        [&](const TAttributeReader& A) {
+          if (count == std::numeric_limits<int32_t>::max() - EntryBlock) throw std::bad_alloc();
+          const int32_t n = count + 1;
+          if (n > EntryBlock && n % EntryBlock == 1) entries.resize(static_cast<std::size_t>(n) + EntryBlock);
+          entries[static_cast<std::size_t>(count)] = SymbolFromAttributes(A);
+          count = n;
+        });
+    if (!found) return false;
   } catch (const std::bad_alloc&) {
     RaiseError("insufficient memory");
   } catch (const std::length_error&) {

@@ -1,6 +1,8 @@
-// Section search, shape names, Booleans and storable texts of the landmark and
-// symbol files.
+// Sections, shape names, Booleans and storable texts of the landmark and symbol
+// files.
 #include "geomap/internal/xml_sections.h"
+
+#include <charconv>
 
 #include "platform/errors.h"
 #include "support/basepack.h"
@@ -32,6 +34,67 @@ void ReadXMLElements(TTextFile& F, TGeoMapXMLTag Tag, TAttributeReader& Reader,
     Element(Reader);
   }
   in.Finish();
+}
+
+bool ReadXMLSection(TTextFile& F, const TXMLSectionFormat& Format, const std::string& Id,
+                    const std::function<void()>& Found, const std::function<void(const TAttributeReader&)>& Element) {
+  if (!FindXMLSection(F, "<" + std::string(Format.Tag), Id)) return false;
+  TAttributeReader reader(std::vector<std::string_view>(Format.Attributes.begin(), Format.Attributes.end()));
+  Found();
+  ReadXMLElements(F, Format.ElementTag, reader, Element);
+  return true;
+}
+
+TXMLElementLine::TXMLElementLine(const TXMLSectionFormat& Format) : FFormat(Format) { FLine.reserve(512); }
+
+TXMLElementLine& TXMLElementLine::Start() {
+  FLine.assign("<");
+  FLine += GeoMapXMLTags[FFormat.ElementTag];
+  return *this;
+}
+
+TXMLElementLine& TXMLElementLine::Text(std::size_t Attr, std::string_view Value) {
+  FLine += ' ';
+  FLine += FFormat.Attributes[Attr];
+  FLine += "=\"";
+  FLine += Value;
+  FLine += '"';
+  return *this;
+}
+
+TXMLElementLine& TXMLElementLine::Integer(std::size_t Attr, int64_t Value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+  return Text(Attr, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+const std::string& TXMLElementLine::End() {
+  FLine += " />";
+  return FLine;
+}
+
+std::string UnstorableXMLSection(const TXMLSectionFormat& Format, const std::string& Id, int32_t Count,
+                                 const std::function<const char*(int32_t I)>& Unstorable) {
+  const std::string item(Format.ItemName);
+  if (!StorableSectionId(Id))
+    return "the " + item + " section identifier holds a double quote or a line break, which the file cannot store";
+  for (int32_t i = 0; i < Count; ++i)
+    if (const char* attr = Unstorable(i))
+      return item + " " + std::to_string(i + 1) + ": the attribute " + attr +
+             " holds a double quote, which the file cannot store";
+  return std::string();
+}
+
+void WriteXMLSection(TTextFile& F, const TXMLSectionFormat& Format, bool XMLHeader, const std::string& Id,
+                     int32_t Count, const std::function<const std::string&(int32_t I, TXMLElementLine& Line)>& Element) {
+  const std::string tag(Format.Tag);
+  if (XMLHeader) F.WriteLn("<?xml version=\"1.0\"?>");
+  F.WriteLn("");
+  F.WriteLn("<!-- " + std::string(Format.Comment) + " -->");
+  F.WriteLn("<" + tag + " sig=\"Tessaline\" vers=\"1.0\" id=\"" + Id + "\">");
+  TXMLElementLine line(Format);
+  for (int32_t i = 0; i < Count; ++i) F.WriteLn(Element(i, line));
+  F.WriteLn("</" + tag + ">");
 }
 
 bool FindXMLSection(TTextFile& F, std::string_view StartTag, const std::string& Id) {

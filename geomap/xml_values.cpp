@@ -22,16 +22,6 @@ constexpr int32_t kMaxDecimals = 1100;
 
 std::size_t LengthOf(std::string_view S) { return std::min(S.size(), kMaxText); }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 // ---- the real scanner's state table
 
 enum TCharClass : uint8_t { ccSeparator, ccDigit, ccSign, ccBlank, ccExponent, ccOther, ccClasses };
@@ -160,12 +150,6 @@ std::string BoolToText(bool Value) { return Value ? "TRUE" : "FALSE"; }
 
 std::string TrimBlanks(std::string_view S) { return std::string(TrimmedBlanks(S)); }
 
-std::string LowerCaseAscii(std::string_view S) {
-  std::string r(S);
-  for (char& c : r) c = LowerAscii(c);
-  return r;
-}
-
 int32_t NthPos(std::string_view Sub, std::string_view S, int32_t Start, int32_t Count, bool IgnoreCase) {
   if (Sub.empty() || Count < 1) return 0;
   S = S.substr(0, LengthOf(S));
@@ -266,7 +250,7 @@ std::string GetAttributeValue(std::string_view Attrs, std::string_view Name) {
   std::string name, value;
   for (;;) {
     const int32_t status = NextAttribute(Attrs, pos, name, value);
-    if (EqualNoCase(name, Name)) return value;
+    if (EqualNoCaseAscii(name, Name)) return value;
     if (status != asItem) return std::string();
   }
 }
@@ -306,12 +290,10 @@ void TAttributeReader::Read(std::string_view Attrs) {
   }
 }
 
-bool EqualNoCaseAscii(std::string_view A, std::string_view B) { return EqualNoCase(A, B); }
-
 bool ContainsNoCaseAscii(std::string_view S, std::string_view Sub) {
   if (Sub.size() > S.size()) return false;
   for (std::size_t i = 0; i + Sub.size() <= S.size(); ++i)
-    if (EqualNoCase(S.substr(i, Sub.size()), Sub)) return true;
+    if (EqualNoCaseAscii(S.substr(i, Sub.size()), Sub)) return true;
   return false;
 }
 

@@ -17,6 +17,17 @@ int32_t StringIx(const std::string& S, const std::vector<std::string>& List) {
   return it == List.end() ? 0 : static_cast<int32_t>(it - List.begin()) + 1;
 }
 
+std::string LowerCaseAscii(std::string_view S) {
+  std::string r(S);
+  for (char& c : r) c = LowerAscii(c);
+  return r;
+}
+
+bool EqualNoCaseAscii(std::string_view A, std::string_view B) {
+  return A.size() == B.size() &&
+         std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
 namespace {
 
 // Index just after the last directory separator (0 when there is none).

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/classes.h"
@@ -93,6 +94,15 @@ struct TRectDouble {
 };
 
 // ---- strings, file names and streams
+
+// ASCII letter case, the same under every locale: only A-Z and a-z change, so the
+// bytes of UTF-8 and Windows-1252 letters pass through as they are.
+constexpr char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+constexpr char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+// S with A-Z made a-z; every other byte unchanged.
+std::string LowerCaseAscii(std::string_view S);
+// Whether A equals B with A-Z taken as a-z.
+bool EqualNoCaseAscii(std::string_view A, std::string_view B);
 
 // Writes S and a line end (CR LF) at the stream's position; raises EWriteError when
 // the stream takes fewer bytes.

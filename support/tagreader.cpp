@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "support/basepack.h"
 #include "support/tagreader.h"
 
 namespace vrk {
@@ -24,15 +25,6 @@ bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsNameStart(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
 }
 
 enum class TTagKind { Text, Skipped, Start, End, Empty, Unterminated };
@@ -225,7 +217,7 @@ class TTagScanner {
         if (entry.empty() || entry[0] != '/') continue;
         entry.remove_prefix(1);
       }
-      if (EqualNoCase(entry, name)) return static_cast<int32_t>(i);
+      if (EqualNoCaseAscii(entry, name)) return static_cast<int32_t>(i);
     }
     return -1;
   }
@@ -269,7 +261,7 @@ class TTagScanner {
         k = lt + 1;
         continue;
       }
-      if ((t.Kind == TTagKind::Start || t.Kind == TTagKind::End) && EqualNoCase(Name(t), name)) {
+      if ((t.Kind == TTagKind::Start || t.Kind == TTagKind::End) && EqualNoCaseAscii(Name(t), name)) {
         if (t.Kind == TTagKind::Start) {
           ++depth;
         } else if (--depth == 0) {

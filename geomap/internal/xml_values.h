@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/streams.h"
+#include "support/basepack.h"
 
 namespace vrk {
 
@@ -64,10 +65,7 @@ std::string BoolToText(bool Value);
 // S without the blanks (code 32 only) at both ends.
 std::string TrimBlanks(std::string_view S);
 
-// S with A-Z made a-z; every other byte unchanged.
-std::string LowerCaseAscii(std::string_view S);
-// Whether A equals B, and whether S contains Sub, with A-Z taken as a-z.
-bool EqualNoCaseAscii(std::string_view A, std::string_view B);
+// Whether S contains Sub with A-Z taken as a-z.
 bool ContainsNoCaseAscii(std::string_view S, std::string_view Sub);
 
 // Position in S of the Count-th occurrence of Sub at or after position Start (below

@@ -138,6 +138,33 @@ TEST(UTM, AgreesWithGeoConvertBothWays) {
   }
 }
 
+// Positions projected into a zone other than their own, 3.4 to 3.5 degrees from its
+// central meridian; the southern false northing follows South, not the latitude.
+// Expected: echo 'long lat' | gdaltransform -s_srs EPSG:4326 -t_srs EPSG:<326zz or 327zz>.
+TEST(UTM, InAGivenZoneAgreesWithGdaltransform) {
+  struct Case {
+    double Lat, Long;
+    int Zone;
+    bool South;
+    double Easting, Northing;
+  };
+  static constexpr Case Cases[] = {
+      {47.5, 5.5, 32, false, 236417.150205763, 5266668.86783687},
+      {-33.9, 18.4, 33, true, 814420.330951301, 6243724.84007481},
+      {1.0, 13.0, 33, true, 277438.263521138, 10110597.9725238},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(testing::Message() << c.Lat << " " << c.Long << " zone " << c.Zone);
+    double e = 0.0, n = 0.0;
+    LatLongToUTMInZone(c.Lat, c.Long, c.Zone, c.South, gelWGS84, e, n);
+    EXPECT_NEAR(e, c.Easting, Milli);
+    EXPECT_NEAR(n, c.Northing, Milli);
+    double lat = 0.0, lon = 0.0;
+    UTMToLatLong(e, n, c.Zone, c.South, gelWGS84, lat, lon);
+    EXPECT_LE(Distance(c.Lat, c.Long, lat, lon), Milli);
+  }
+}
+
 TEST(TransverseMercator, AgreesWithTransverseMercatorProjBothWays) {
   for (const TMCase& c : TMCases) {
     SCOPED_TRACE(testing::Message() << GeoEllipsoidId[c.Ellipsoid] << " " << c.Lat << " " << c.Long);

@@ -14,6 +14,7 @@
 
 #include "calibration_test_util.h"
 #include "geomap/geomapcontrol.h"
+#include "geomap/graticule.h"
 #include "geomap/internal/map_view.h"
 #include "platform/graphics.h"
 
@@ -174,18 +175,71 @@ TEST(GraticuleLayer, FamiliesTooLargeOrUnboundedAreLeftOut) {
   m.SetGratLineDist(1e-9);
   m.Draw(bmp, 200, 200);
   EXPECT_TRUE(PixelsOf(bmp, Blue).empty());
-  // A corner at 1e300 degrees north: the parallels are left out; the meridians are
-  // still drawn (towards the pixel (0, 0) that a position without a pixel gives).
+  // A corner at 1e300 degrees north: the parallels are left out; of each meridian
+  // only the southern end has a pixel, and a line of one point draws nothing.
   m.SetGratLineDist(0.0);
   TCoords k = m.GetCalibData().Corners;
   k[gcoTopLeft].Lat = 1e300;
   m.SetCorners(k);
   m.Draw(bmp, 200, 200);
   const TPixelSet got = PixelsOf(bmp, Blue);
-  EXPECT_TRUE(got.count({70, 170}));  // the 9 degree meridian's southern end
+  EXPECT_TRUE(got.empty());
   int row48 = 0;                      // the 48 degree parallel would fill row 90
   for (int32_t x = 0; x < 200; ++x) row48 += got.count({x, 90}) ? 1 : 0;
   EXPECT_LT(row48, 5);
+}
+
+TEST(GraticuleLayer, PositionsWithoutAPixelBreakTheLine) {
+  // Corners 47.9 N and 3e7 degrees south (rows 100 and 3e9): the meridians' first
+  // three of ten points (3e7, 2.7e7 and 2.4e7 degrees south) lie beyond the 32-bit
+  // pixel range; the others, from 2.1e7 degrees south up to row 100, draw the 9 and
+  // 10 degree meridians in rows 101..199 of the canvas. Nothing is drawn from the
+  // pixel a failed conversion leaves behind (row 0). The parallels, 3e7 of them at
+  // 1 degree, are left out.
+  TLayerMap m;
+  MakeEquiRect(m, 180, 170, 48.9, 8.3);
+  m.SetShowGrat(sgLines);
+  TCoords k = m.GetCalibData().Corners;
+  k[gcoTopLeft].Lat = k[gcoTopRight].Lat = 47.9;
+  k[gcoBottomLeft].Lat = k[gcoBottomRight].Lat = -3e7;
+  m.SetCorners(k);
+  TBitmap bmp;
+  m.Draw(bmp, 200, 200);
+  TPixelSet want;
+  for (int32_t x : {70, 170})
+    for (int32_t y = 101; y < 200; ++y) want.insert({x, y});
+  const TPixelSet got = PixelsOf(bmp, Blue);
+  EXPECT_EQ(got, want) << Describe(got, want);
+}
+
+TEST(GraticuleLayer, AutomaticSpacingForTheView) {
+  // Views of the 180 x 170 map (0.01 degree per pixel), which also converts beyond
+  // its edges; the wider span over twelve, rounded up to 0.001, 0.002, 0.005, ...,
+  // 5, 10, 15, 30.
+  struct TCase {
+    int32_t W, H;
+    double Mag, Want;
+  };
+  const TCase cases[] = {
+      {180, 170, 1.0, 0.2},      // 1.8 degrees wide: 18 lines of 0.1, 9 of 0.2
+      {110, 60, 1.0, 0.1},       // 1.1 degrees wide: 11 lines of 0.1
+      {1000, 900, 0.1, 10.0},    // 100 degrees wide: 20 lines of 5, 10 of 10
+      {1000, 900, 0.01, 30.0},   // 1000 degrees wide: more than twelve of any, so 30
+      {120, 60, 1000.0, 0.001},  // every sampled pixel rounds to one map pixel
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " mag " << c.Mag);
+    TLayerMap m;
+    MakeEquiRect(m, 180, 170, 48.9, 8.3);
+    m.SetBounds(0, 0, c.W, c.H);
+    m.SetMagnification(c.Mag);
+    EXPECT_DOUBLE_EQ(AutoGraticuleSpacing(m), c.Want);
+  }
+  // Without a calibration no pixel has a position.
+  TLayerMap blank;
+  blank.TakeMap(100, 100);
+  blank.SetBounds(0, 0, 100, 100);
+  EXPECT_EQ(AutoGraticuleSpacing(blank), 0.001);
 }
 
 TEST(GraticuleLayer, ModeTableAndPointMinimum) {

@@ -27,6 +27,26 @@ TEST(BasePack, ConstantsAndEnumerationOrdinals) {
   EXPECT_EQ(sizeof(TMouseActMode), 1u);
 }
 
+TEST(BasePack, LetterCaseIsAsciiOnly) {
+  // The bytes either side of A-Z and a-z, and letters of Windows-1252 (0xC4, 0xE4)
+  // and UTF-8 ("\xC3\x84"), which no locale may change here.
+  EXPECT_EQ(LowerCaseAscii("@AZ[`az{\xC4\xE4\xC3\x84"), "@az[`az{\xC4\xE4\xC3\x84");
+  EXPECT_EQ(LowerAscii('Q'), 'q');
+  EXPECT_EQ(UpperAscii('q'), 'Q');
+  EXPECT_EQ(UpperAscii('`'), '`');
+  EXPECT_EQ(UpperAscii('{'), '{');
+  EXPECT_EQ(UpperAscii('\xE4'), '\xE4');
+  struct TCase {
+    const char *A, *B;
+    bool Equal;
+  };
+  const TCase cases[] = {
+      {"TGeoMap1", "tgeomap1", true}, {"", "", true},       {"abc", "abcd", false},
+      {"@", "`", false},              {"[", "{", false},    {"\xC4", "\xE4", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(EqualNoCaseAscii(c.A, c.B), c.Equal) << c.A << " " << c.B;
+}
+
 TEST(BasePack, WriteLnStreamEndsEveryLineWithCrLf) {
   TMemoryStream s;
   WriteLnStream(s, "<geomap>");
