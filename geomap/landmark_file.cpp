@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/xml_sections.h"
 #include "geomap/internal/xml_values.h"
 #include "support/mathpack.h"
@@ -217,29 +218,29 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id) 
   } catch (const std::length_error&) {
     RaiseError("insufficient memory");
   }
-  FLandMarks.swap(list);
-  FNumLandMarks = count;
-  FHighLM = 0;
+  FState->LandMarks.List.swap(list);
+  FState->LandMarks.Count = count;
+  FState->LandMarks.HighLM = 0;
   LandMarksChanged();
   return true;
 }
 
 void TGeoMap::SaveLandmarks(const std::string& FileName, const std::string& Id) {
-  if (const std::string fault = UnstorableText(FLandMarks, FNumLandMarks, Id); !fault.empty()) RaiseError(fault);
+  if (const std::string fault = UnstorableText(FState->LandMarks.List, FState->LandMarks.Count, Id); !fault.empty()) RaiseError(fault);
   // Raises for a name that exists but is no regular file.
   static_cast<void>(RegularFileExists(FileName));
   RewriteTextFileSafely(FileName, [&](TTextFile& F) { WriteLandMarksToOpenXMLFile(F, true, Id); });
 }
 
 void TGeoMap::WriteLandMarksToOpenXMLFile(TTextFile& F, bool XMLHeader, const std::string& Id) {
-  if (const std::string fault = UnstorableText(FLandMarks, FNumLandMarks, Id); !fault.empty()) RaiseError(fault);
+  if (const std::string fault = UnstorableText(FState->LandMarks.List, FState->LandMarks.Count, Id); !fault.empty()) RaiseError(fault);
   if (XMLHeader) F.WriteLn("<?xml version=\"1.0\"?>");
   F.WriteLn("");
   F.WriteLn("<!-- TGeoMap Landmarks / Vrk Component Suite -->");
   F.WriteLn("<gmlandmarks sig=\"Tessaline\" vers=\"1.0\" id=\"" + Id + "\">");
   std::string line;
   line.reserve(512);
-  for (int32_t i = 0; i < FNumLandMarks; ++i) F.WriteLn(LandMarkLine(FLandMarks[static_cast<std::size_t>(i)], line));
+  for (int32_t i = 0; i < FState->LandMarks.Count; ++i) F.WriteLn(LandMarkLine(FState->LandMarks.List[static_cast<std::size_t>(i)], line));
   F.WriteLn("</gmlandmarks>");
 }
 
