@@ -1,6 +1,5 @@
 #include "apps/viewer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "apps/default_map.h"

@@ -2,11 +2,9 @@
 // calibration, landmarks, viewport and mouse state.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "geobasics/ellipsoids.h"
 #include "geomap/calibration.h"
