@@ -109,25 +109,11 @@ void AddTrace(TGeoMap& Map, const std::string& File) {
     strokes.back().push_back(TPoint{x, y});
   }
   f.Close();
-  const TPoint topLeft = Map.GetTopLeft();
-  const double mag = Map.GetMagnification();
-  const TMouseActMode action = Map.GetMouseAction();
-  Map.SetMagnification(1);
-  Map.SetMouseAction(maDrawTrace);
+  const TGeoMap::TPaintBatch batch(Map);
   Map.SetMouseTraceColor(0x0000FF);
   Map.SetMouseTraceInvert(false);
-  for (const auto& stroke : strokes) {
-    if (stroke.empty()) continue;
-    Map.MouseDown(mbLeft, ssLeft, 0, 0);
-    for (const TPoint& p : stroke) {
-      Map.SetTopLeft(p);
-      Map.MouseMove(ssLeft, 0, 0);
-    }
-    Map.MouseUp(mbLeft, 0, 0, 0);
-  }
-  Map.SetMouseAction(action);
-  Map.SetMagnification(mag);
-  Map.SetTopLeft(topLeft);
+  for (const auto& stroke : strokes)
+    for (std::size_t i = 0; i < stroke.size(); ++i) Map.AddTracePoint(stroke[i], i + 1 == stroke.size());
 }
 
 }  // namespace
@@ -146,7 +132,8 @@ int RunRender(const TArgList& Argv) {
   double mag = 0;
   if (args.Has("mag")) {
     mag = ParseDouble(args.Get("mag"), "--mag");
-    if (!(mag >= 1.0 / 1024 && mag <= 1024)) throw EUsage("--mag: magnification must lie in 1/1024..1024");
+    if (!(mag >= TGeoMap::MinMagnification && mag <= TGeoMap::MaxMagnification))
+      throw EUsage("--mag: magnification must lie in 1e-4..1e4, the map control's range");
   }
   std::pair<double, double> center{};
   if (args.Has("center")) {

@@ -6,8 +6,7 @@ namespace vrk::cli {
 
 void CalibrateFromCorners(TGeoMap& Map, double North, double West, double South, double East) {
   const int32_t w = Map.GetMapWidth(), h = Map.GetMapHeight();
-  const bool suppressed = Map.GetSuppressPaint();
-  Map.SetSuppressPaint(true);
+  const TGeoMap::TPaintBatch batch(Map);
   Map.ClearCalibData();
   Map.SetCalibModel(cmEquiRect);
   // Three corners fix the affine model; the fourth makes the fit's quality figures meaningful.
@@ -15,7 +14,6 @@ void CalibrateFromCorners(TGeoMap& Map, double North, double West, double South,
   Map.AddCalibPoint(North, East, w, 0);
   Map.AddCalibPoint(South, West, 0, h);
   Map.AddCalibPoint(South, East, w, h);
-  Map.SetSuppressPaint(suppressed);
 }
 
 // The capitals of the country table as landmarks: the template's symbol in red with the

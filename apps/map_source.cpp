@@ -74,11 +74,10 @@ void LoadPicture(TGeoMap& Map, const std::string& File) {
   if (Map.GetMapWidth() == 0) throw EFailure(File + ": no picture could be read");
 }
 
-void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args) {
-  if (Points.size() < 2) throw EUsage("a calibration needs at least two --point values");
-  if (Args.Has("zone") && Model != cmUTM) throw EUsage("--zone is for the utm model");
-  const bool suppressed = Map.GetSuppressPaint();
-  Map.SetSuppressPaint(true);
+namespace {
+
+// The model and the points, as CalibrateFromPoints takes them.
+void TakePoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args) {
   Map.ClearCalibData();
   if (Model == cmUTM) {
     int32_t zone = 0;
@@ -107,7 +106,18 @@ void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRef
     Map.SetCalibModel(Model);
     for (const auto& p : Points) Map.AddCalibPoint(p.Lat, p.Long, p.X, p.Y);
   }
-  Map.SetSuppressPaint(suppressed);
+}
+
+}  // namespace
+
+void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args) {
+  if (Points.size() < 2) throw EUsage("a calibration needs at least two --point values");
+  if (Args.Has("zone") && Model != cmUTM) throw EUsage("--zone is for the utm model");
+  {
+    // One paint for the whole calibration, also when an argument is refused on the way.
+    const TGeoMap::TPaintBatch batch(Map);
+    TakePoints(Map, Model, Points, Args);
+  }
   // A determined fit turns a step right and a step down into independent moves on the
   // earth; points too few or in a line leave the two dependent.
   double lat0 = 0, lon0 = 0, latx = 0, lonx = 0, laty = 0, lony = 0;

@@ -1,6 +1,5 @@
 #include "apps/viewer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "apps/default_map.h"
@@ -9,10 +8,6 @@
 namespace vrk::cli {
 
 namespace {
-
-// Magnifications the wheel and keys stay within.
-constexpr double MinMagnification = 1.0 / 64.0;
-constexpr double MaxMagnification = 32.0;
 
 std::string Hemisphered(double Angle, char Positive, char Negative) {
   const std::string text = DegreeToStr(Angle, dfDegMinSec, 0);
@@ -92,28 +87,23 @@ void TViewer::OpenDefaultMap() {
 }
 
 void TViewer::ZoomAt(int32_t Notches, int32_t X, int32_t Y) {
-  const double m = FMap->GetMagnification();
-  const double m2 = std::clamp(m * std::pow(WheelFactor, Notches), MinMagnification, MaxMagnification);
-  if (m2 == m || FMap->GetMapWidth() == 0) return;
-  const TPoint tl = FMap->GetTopLeft();
-  // The map pixel under (X, Y) stays under it: X / m + TopLeft is kept.
-  const TPoint next{static_cast<int32_t>(std::lround(X / m + tl.X - X / m2)),
-                    static_cast<int32_t>(std::lround(Y / m + tl.Y - Y / m2))};
-  FMap->SetSuppressPaint(true);
-  FMap->SetMagnification(m2);
-  FMap->SetTopLeft(next);
-  FollowGraticule();
-  FMap->SetSuppressPaint(false);
+  if (FMap->GetMapWidth() == 0) return;
+  {
+    const TGeoMap::TPaintBatch batch(*FMap);
+    if (!FMap->ZoomAt(std::pow(WheelFactor, Notches), TPoint{X, Y})) return;
+    FollowGraticule();
+  }
   FMap->ZoomStateOnStack();
   FHistoryIndex = 0;
 }
 
 void TViewer::FitMap() {
   if (FMap->GetMapWidth() <= 0) return;
-  FMap->SetSuppressPaint(true);
-  FMap->ZoomFitPage();
-  FollowGraticule();
-  FMap->SetSuppressPaint(false);
+  {
+    const TGeoMap::TPaintBatch batch(*FMap);
+    FMap->ZoomFitPage();
+    FollowGraticule();
+  }
   FMap->ZoomStateOnStack();
   FHistoryIndex = 0;
 }
@@ -123,19 +113,17 @@ void TViewer::StepHistory(int32_t Direction) {
   if (next > 0 || next < -(TGeoMap::ZoomStackSize - 1)) return;
   if (FMap->GetZoomStackEntry(next) == TZoomStackEntry{}) return;
   FHistoryIndex = next;
-  FMap->SetSuppressPaint(true);
+  const TGeoMap::TPaintBatch batch(*FMap);
   FMap->ZoomHistory(next);
   FollowGraticule();
-  FMap->SetSuppressPaint(false);
 }
 
 void TViewer::ToggleGraticule() {
   // Off, graticule, UTM grid, off again.
   const TShowGrat now = FMap->GetShowGraticule();
-  FMap->SetSuppressPaint(true);
+  const TGeoMap::TPaintBatch batch(*FMap);
   FMap->SetShowGrat(now == sgNone ? sgLines : now == sgLines || now == sgPointsAndLines ? sgUTMGrid : sgNone);
   FollowGraticule();
-  FMap->SetSuppressPaint(false);
 }
 
 void TViewer::FollowGraticule() {
@@ -147,9 +135,9 @@ void TViewer::FollowGraticule() {
 
 void TViewer::ToggleLandmarks() {
   FLandmarksShown = !FLandmarksShown;
-  FMap->SetSuppressPaint(true);
-  for (int c = 0; c < TGeoMap::NumLandMarkClasses; ++c) FMap->SetClassVisibility(static_cast<uint8_t>(c), FLandmarksShown);
-  FMap->SetSuppressPaint(false);
+  const TGeoMap::TPaintBatch batch(*FMap);
+  for (int c = 0; c < TGeoMap::NumLandMarkClasses; ++c)
+    FMap->SetClassVisibility(static_cast<uint8_t>(c), FLandmarksShown);
 }
 
 void TViewer::Key(int32_t K) {

@@ -45,7 +45,8 @@ class TViewer {
   void OpenDefaultMap();
 
   // Magnifies by WheelFactor to the power Notches about control pixel (X, Y) of the
-  // map, which keeps showing the same map pixel.
+  // map, which keeps showing the same map pixel (TGeoMap::ZoomAt, within the
+  // control's magnification range).
   void ZoomAt(int32_t Notches, int32_t X, int32_t Y);
   // The whole map at the largest magnification that fits.
   void FitMap();

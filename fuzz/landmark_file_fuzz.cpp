@@ -10,6 +10,7 @@
 
 #include "fuzz_files.h"
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/landmark_symbols.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -20,15 +21,16 @@ class TFuzzMap : public vrk::TGeoMap {
  public:
   using TGeoMap::TGeoMap;
   std::vector<vrk::TLandMark> List() const {
-    return std::vector<vrk::TLandMark>(FLandMarks.begin(), FLandMarks.begin() + FNumLandMarks);
+    const TState::TLandMarks& l = State().LandMarks;
+    return std::vector<vrk::TLandMark>(l.List.begin(), l.List.begin() + l.Count);
   }
-  int32_t HighLM() const { return FHighLM; }
+  int32_t HighLM() const { return State().LandMarks.HighLM; }
   void Seed() {
     SetLandMarkCapacity(LandMarkBlock);
-    FLandMarks[0] = FLandMarkTemplate;
-    FLandMarks[0].Caption.Text = "seed";
-    FNumLandMarks = 1;
-    FHighLM = 1;
+    State().LandMarks.List[0] = State().LandMarks.Template;
+    State().LandMarks.List[0].Caption.Text = "seed";
+    State().LandMarks.Count = 1;
+    State().LandMarks.HighLM = 1;
   }
 };
 

@@ -121,8 +121,9 @@ void TGeoAtlas::CBoxMapsChange(TObject*) {
 void TGeoAtlas::FGeoMapMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   MouseDown(Button, Shift, X, Y);
   if (!FSBZoom->GetDown()) return;
-  const double lat = FGeoMap->GetLastMClickLatitude();
-  const double lon = FGeoMap->GetLastMClickLongitude();
+  // A press the map cannot place (no map or no calibration) has nowhere to zoom to.
+  double lat = 0.0, lon = 0.0;
+  if (!FGeoMap->GetLastMClick(lat, lon)) return;
   const double res = FGeoMap->GetCalibData().Resolution;
   if (Button == mbLeft) {
     ZoomIn(lat, lon, res);

@@ -13,6 +13,7 @@
 
 #include "geomap/calibration_file.h"
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/map_files.h"
 #include "geomap/internal/xml_sections.h"
 #include "geomap/internal/xml_values.h"
@@ -356,9 +357,10 @@ bool ParseCalibData(TMemoryStream* Stream, const std::string& Id, TCalibData& Ca
 // ---- the map control's writers and readers
 
 void TGeoMap::WriteCalDataToOpenXMLFile(TTextFile& F, bool WriteHeader, const std::string& Id) {
-  FCalibration.CalcExtentsAndResolution();
-  FCalibration.SetMapName(FMapImgName);
-  WriteRawCalDataToOpenXMLFile(F, WriteHeader, Id, FCalibration.GetCalibData(), FCalibration.GetCalibModel());
+  FState->Calibration.CalcExtentsAndResolution();
+  FState->Calibration.SetMapName(FState->Image.Name);
+  WriteRawCalDataToOpenXMLFile(F, WriteHeader, Id, FState->Calibration.GetCalibData(),
+                               FState->Calibration.GetCalibModel());
 }
 
 void TGeoMap::SaveCalDataAsXML(const std::string& FileName, const std::string& Id) {
@@ -368,10 +370,10 @@ void TGeoMap::SaveCalDataAsXML(const std::string& FileName, const std::string& I
 }
 
 void TGeoMap::SaveCalDataAsXML(TStream& Stream, const std::string& Id) {
-  FCalibration.CalcExtentsAndResolution();
-  FCalibration.SetMapName(FMapImgName);
+  FState->Calibration.CalcExtentsAndResolution();
+  FState->Calibration.SetMapName(FState->Image.Name);
   EmitSection([&Stream](const std::string& Line) { WriteLnStream(Stream, Line); }, true, true, Id,
-              FCalibration.GetCalibData(), FCalibration.GetCalibModel());
+              FState->Calibration.GetCalibData(), FState->Calibration.GetCalibModel());
 }
 
 bool TGeoMap::ReadCalDataIntern(bool FromTextFile, TTextFile* F, TStream* Stream, const std::string& Id) {
@@ -387,18 +389,9 @@ bool TGeoMap::ReadCalDataIntern(bool FromTextFile, TTextFile* F, TStream* Stream
 
   // The image first: when it cannot be loaded, the calibration stays as it was.
   // One paint at the end shows the new calibration over the new image.
-  if (!header.MapAsWritten.empty()) {
-    const bool suppressed = FSuppressPaint;
-    FSuppressPaint = true;
-    try {
-      SetMapImgName(header.MapAsWritten);
-    } catch (...) {
-      FSuppressPaint = suppressed;
-      throw;
-    }
-    FSuppressPaint = suppressed;
-  }
-  FCalibration.TakeCalibration(rec, header.HasModel ? ModelOfName(header.Model) : cmUndefined);
+  const TPaintBatch batch(*this);
+  if (!header.MapAsWritten.empty()) SetMapImgName(header.MapAsWritten);
+  FState->Calibration.TakeCalibration(rec, header.HasModel ? ModelOfName(header.Model) : cmUndefined);
   Paint();
   return true;
 }
@@ -417,12 +410,12 @@ bool TGeoMap::LoadCalDataFromXML(TMemoryStream* Stream, const std::string& Id) {
 
 void TGeoMap::SetCalDatName(const std::string& FileName) {
   if (RegularFileExists(FileName)) {
-    FCalDatName = FileName;
+    FState->Image.CalDatName = FileName;
     LoadCalDataFromXML(FileName, "");
   } else {
-    FMapImgName.clear();
-    FMapWidth = 0;
-    FMapHeight = 0;
+    FState->Image.Name.clear();
+    FState->Image.Width = 0;
+    FState->Image.Height = 0;
   }
   Paint();
 }

@@ -2,11 +2,9 @@
 // calibration, landmarks, viewport and mouse state.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "geobasics/ellipsoids.h"
 #include "geomap/calibration.h"
@@ -37,7 +35,8 @@ class TGeoMap : public TCustomControl {
   static constexpr int32_t NumLandMarkClasses = 256;
   // Largest cache limit: at 2/3 the scaled map holds at most 4/9 of the map's pixels.
   static constexpr double MaxCacheMagLimit = 2.0 / 3.0;
-  // Range of the magnification a mouse zoom (drag zoom, zoom box) can set.
+  // Range of the magnification a zoom (drag zoom, zoom box, ZoomAt) can set; hosts
+  // keep their own zooming within it too.
   static constexpr double MinMagnification = 1e-4;
   static constexpr double MaxMagnification = 1e4;
 
@@ -57,8 +56,27 @@ class TGeoMap : public TCustomControl {
   void Clear();
 
   // Builds the picture of the control off screen and copies it to the window; does
-  // nothing while SuppressPaint is set.
+  // nothing while SuppressPaint is set, and only notes the request while a paint
+  // batch is open.
   void Paint() override;
+
+  // A scope of changes that shows once. While a batch is open, every paint asked
+  // for (each setter asks for one) is only noted; when the outermost batch of the
+  // control ends, the control paints once if one was asked for, also when the batch
+  // ends by an exception. Batches nest. The control must outlive the batch. An
+  // error of that paint propagates from the destructor, unless the batch ends by
+  // another exception, which then propagates instead.
+  class TPaintBatch {
+   public:
+    explicit TPaintBatch(TGeoMap& Map);
+    ~TPaintBatch() noexcept(false);
+    TPaintBatch(const TPaintBatch&) = delete;
+    TPaintBatch& operator=(const TPaintBatch&) = delete;
+
+   private:
+    TGeoMap& FMap;
+    int FUncaught;
+  };
   // Builds the picture of the control in the off-screen bitmap only.
   void ConstructInternalMapImg();
   // Draws the whole mouse trace onto Bitmap's canvas in control pixels; DX and DY
@@ -84,62 +102,91 @@ class TGeoMap : public TCustomControl {
   void MouseBoxAbort();
   // Empties the mouse trace and repaints.
   void ClearMouseTrace();
+  // Appends map-image pixel MapPixel to the mouse trace as a drawn point would be
+  // recorded, in MouseTraceColor and MouseTraceInvert, and repaints; EndStroke ends
+  // the stroke at it, so that the next point starts a new one. False, recording and
+  // painting nothing, when the trace holds MaxMouseTracePoints points already.
+  bool AddTracePoint(const TPoint& MapPixel, bool EndStroke);
 
   // ---- published properties
 
-  bool GetAllowPan() const { return FMouseMode == maPan; }
+  bool GetAllowPan() const;
   void SetAllowPan(bool Value);
-  bool GetAntiAlias() const { return FAntiAliasing; }
+  bool GetAntiAlias() const;
   void SetAntiAlias(bool Value);
-  TCalibModel GetCalibModel() const { return FCalibration.GetCalibModel(); }
+  TCalibModel GetCalibModel() const;
   void SetCalibModel(TCalibModel Value);
-  double GetCacheMagLimit() const { return FCacheLimit; }
+  double GetCacheMagLimit() const;
   void SetCacheMagLimit(double Value);
-  TColor GetColorBackGnd() const { return FBackgroundColor; }
+  TColor GetColorBackGnd() const;
   void SetColorBakGnd(TColor Value);
-  TColor GetColorGraticule() const { return FGraticuleColor; }
+  TColor GetColorGraticule() const;
   void SetColorGratLine(TColor Value);
-  TColor GetColorCalibPoints() const { return FCalibPointColor; }
+  TColor GetColorCalibPoints() const;
   void SetColorGratPoints(TColor Value);
-  TColor GetColorFrame() const { return FFrameColor; }
+  TColor GetColorFrame() const;
   void SetColorFrame(TColor Value);
-  bool GetConfinePanToMapImage() const { return FConfinePan; }
+  bool GetConfinePanToMapImage() const;
   void SetConfinePan(bool Value);
-  const std::string& GetEmptyMsg() const { return FEmptyMessage; }
+  const std::string& GetEmptyMsg() const;
   void SetEmptyMsg(const std::string& Value);
-  TFrameStyle GetFrameStyle() const { return FFrameKind; }
+  TFrameStyle GetFrameStyle() const;
   void SetFrameStyle(TFrameStyle Value);
-  double GetGratLineDist() const { return FGraticuleSpacing; }
+  double GetGratLineDist() const;
   void SetGratLineDist(double Value);
-  int32_t GetUTMGridDist() const { return FUTMGridSpacing; }
+  int32_t GetUTMGridDist() const;
   void SetUTMGridDist(int32_t Value);
-  int32_t GetUTMZone() const { return FCalibration.GetUTMZone(); }
+  int32_t GetUTMZone() const;
   // Zone 1..60; other values are ignored. Neither refits nor repaints.
-  void SetUTMZone(int32_t Value) { FCalibration.SetUTMZone(Value); }
-  THemisphere GetUTMHemisphere() const { return FCalibration.GetUTMHemisphere(); }
-  void SetUTMHemisphere(THemisphere Value) { FCalibration.SetUTMHemisphere(Value); }
-  TMouseActMode GetMouseAction() const { return FMouseMode; }
-  void SetMouseAction(TMouseActMode Value) { FMouseMode = Value; }
-  TColor GetMouseTraceColor() const { return FTraceColor; }
-  void SetMouseTraceColor(TColor Value) { FTraceColor = Value; }
-  bool GetMouseTraceInvert() const { return FTraceInvert; }
-  void SetMouseTraceInvert(bool Value) { FTraceInvert = Value; }
-  TShowGrat GetShowGraticule() const { return FGraticuleMode; }
+  void SetUTMZone(int32_t Value);
+  THemisphere GetUTMHemisphere() const;
+  void SetUTMHemisphere(THemisphere Value);
+  TMouseActMode GetMouseAction() const;
+  void SetMouseAction(TMouseActMode Value);
+  TColor GetMouseTraceColor() const;
+  void SetMouseTraceColor(TColor Value);
+  bool GetMouseTraceInvert() const;
+  void SetMouseTraceInvert(bool Value);
+  TShowGrat GetShowGraticule() const;
   void SetShowGrat(TShowGrat Value);
 
   // ---- public properties
 
-  double GetMagnification() const { return FMagnification; }
+  // Control pixels per map-image pixel, and the map-image pixel at the control's
+  // top-left corner. While an output (CopyToBMP, the printer) draws, its hooks read
+  // the output's view here: target pixels per map pixel and its first map pixel.
+  double GetMagnification() const;
+  // A Value that is not positive and finite is ignored; any other is taken as is
+  // (MinMagnification..MaxMagnification bound only the zooming operations). Repaints.
   void SetMagnification(double Value);
-  TPoint GetTopLeft() const { return FTopLeft; }
+  TPoint GetTopLeft() const;
+  // Any pixel, also outside the map; no confinement. Repaints.
   void SetTopLeft(const TPoint& P);
-  const std::string& GetMapImgName() const { return FMapImgName; }
-  std::string GetMapCaption() const { return FCalibration.GetMapCaption(); }
-  void SetMapCaption(const std::string& Value) { FCalibration.SetMapCaption(Value); }
-  bool GetSuppressPaint() const { return FSuppressPaint; }
+  // TopLeft and Magnification together, as the two setters would set them, with one
+  // repaint. A Magnification that is not positive and finite changes and paints
+  // nothing.
+  void SetView(const TPoint& TopLeft, double Magnification);
+  // Zooms by Factor about ControlPoint (control pixels): the magnification becomes
+  // Magnification * Factor limited to MinMagnification..MaxMagnification, and the
+  // map-image pixel under ControlPoint stays there, to within a map pixel:
+  // TopLeft := rnd(TopLeft + ControlPoint / old - ControlPoint / new), rnd rounding
+  // halves to even and saturating to 32 bits. True, after one repaint, when the
+  // magnification changed; false, changing and painting nothing, when Factor is not
+  // positive and finite or the limited magnification equals the current one. Works
+  // without a map as well; the zoom history is not touched.
+  bool ZoomAt(double Factor, const TPoint& ControlPoint);
+  const std::string& GetMapImgName() const;
+  std::string GetMapCaption() const;
+  void SetMapCaption(const std::string& Value);
+  bool GetSuppressPaint() const;
   void SetSuppressPaint(bool Value);
-  int32_t GetRandSampleLimit() const { return FRandSampleLimit; }
+  int32_t GetRandSampleLimit() const;
   void SetRandSampleLimit(int32_t Value);
+  // Latitude and longitude (degrees) of the map-image pixel of the last mouse press.
+  // False, with Lat and Long untouched, when the control has had no press yet or the
+  // calibration cannot convert that pixel.
+  bool GetLastMClick(double& Lat, double& Long) const;
+  // The same one at a time, with 0.0 where GetLastMClick would say false.
   double GetLastMClickLatitude() const;
   double GetLastMClickLongitude() const;
   // Slot of the zoom history: 0 the view pushed last, -1 the one before, down to
@@ -152,22 +199,22 @@ class TGeoMap : public TCustomControl {
 
   // Read access for hosts: the calibration record and the size of the map image
   // (0 x 0 without a map).
-  const TCalibData& GetCalibData() const { return FCalibration.GetCalibData(); }
-  int32_t GetMapWidth() const { return FMapWidth; }
-  int32_t GetMapHeight() const { return FMapHeight; }
-  int32_t GetNumLandMarks() const { return FNumLandMarks; }
+  const TCalibData& GetCalibData() const;
+  int32_t GetMapWidth() const;
+  int32_t GetMapHeight() const;
+  int32_t GetNumLandMarks() const;
 
   // Inner state, read-only: the map image at full resolution, the off-screen picture,
   // the scaled-map cache with its magnification (0 = invalid), the landmark storage
   // capacity and the number of recorded trace points.
-  const TBitmap& GetMapImage() const { return FMapImage; }
-  const TBitmap& GetInternalMapImg() const { return FInternalMapImg; }
-  const TBitmap& GetScaledMap() const { return FScaledMap; }
-  double GetCacheMag() const { return FCacheMag; }
+  const TBitmap& GetMapImage() const;
+  const TBitmap& GetInternalMapImg() const;
+  const TBitmap& GetScaledMap() const;
+  double GetCacheMag() const;
   // How often the scaled-map cache has been built since construction.
-  int64_t GetCacheRebuildCount() const { return FCacheRebuildCount; }
-  int32_t GetLandMarkCapacity() const { return static_cast<int32_t>(FLandMarks.size()); }
-  int32_t GetMTraceCount() const { return FMTraceCount; }
+  int64_t GetCacheRebuildCount() const;
+  int32_t GetLandMarkCapacity() const;
+  int32_t GetMTraceCount() const;
 
   // ---- map image
 
@@ -207,7 +254,7 @@ class TGeoMap : public TCustomControl {
   // more than 100 elements"; errors of loading the map image and I/O errors propagate.
 
   // The file name last given to SetCalDatName.
-  const std::string& GetCalDatName() const { return FCalDatName; }
+  const std::string& GetCalDatName() const;
   // With an existing regular file: remembers FileName and loads its first section;
   // with no file of that name: forgets the map image (MapImgName empty, size 0 x 0).
   // Then repaints. A name that is no regular file raises EInOutError.
@@ -385,20 +432,20 @@ class TGeoMap : public TCustomControl {
   void SetLandMarkData(int32_t Index, const TLandMark& Data);
 
   // Landmarks of a hidden class are not drawn. Setting repaints, also when unchanged.
-  bool GetClassVisibility(uint8_t LMClass) const { return FClassVisible[LMClass]; }
+  bool GetClassVisibility(uint8_t LMClass) const;
   void SetClassVisibility(uint8_t LMClass, bool Visible);
 
   // Position of the landmark drawn again in the highlight colours; 0 for none. Values
   // outside 0..GetNumLandMarks() count as 0; a change repaints.
-  int32_t GetHighLM() const { return FHighLM; }
+  int32_t GetHighLM() const;
   void SetHighLM(int32_t Index);
   // Line and fill colour and transparency of the highlight; repaints.
   void SetHighLightProperties(TColor ColorFg, TColor ColorBg, bool Transparent);
 
   // The record every AddLandMark takes its unnamed members from; setting it does not
   // repaint.
-  const TLandMark& GetLandMarkTemplate() const { return FLandMarkTemplate; }
-  void SetLandMarkTemplate(const TLandMark& Value) { FLandMarkTemplate = Value; }
+  const TLandMark& GetLandMarkTemplate() const;
+  void SetLandMarkTemplate(const TLandMark& Value);
 
   // ---- calibration (each change of reference data or model refits and repaints)
   //
@@ -415,42 +462,30 @@ class TGeoMap : public TCustomControl {
   bool RestoreLastDeletedCalPoint();
   void ClearCalibData();
   void RecalcCalibration();
-  void CalcExtentsAndResolution() { FCalibration.CalcExtentsAndResolution(); }
-  bool IsPositionWithinMap(double Lat, double Long) const { return FCalibration.IsPositionWithinMap(Lat, Long); }
+  void CalcExtentsAndResolution();
+  bool IsPositionWithinMap(double Lat, double Long) const;
 
-  bool RecalcGratMat() { return FCalibration.RecalcGratMat(); }
-  void CalcEquiRectCalibration() { FCalibration.CalcEquiRectCalibration(); }
-  void CalcBiquadraticCalibration() { FCalibration.CalcBiquadraticCalibration(); }
-  void CalcMillerCylCalibration() { FCalibration.CalcMillerCylCalibration(); }
-  void CalcConicCalibration() { FCalibration.CalcConicCalibration(); }
-  void CalibQuality(double& QualX, double& QualY) const { FCalibration.CalibQuality(QualX, QualY); }
+  bool RecalcGratMat();
+  void CalcEquiRectCalibration();
+  void CalcBiquadraticCalibration();
+  void CalcMillerCylCalibration();
+  void CalcConicCalibration();
+  void CalibQuality(double& QualX, double& QualY) const;
 
-  double CalcLatitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLatitude(X, Y, Valid); }
-  double CalcLatitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLatitude(P, Valid); }
-  double CalcLongitude(int32_t X, int32_t Y, bool& Valid) const { return FCalibration.CalcLongitude(X, Y, Valid); }
-  double CalcLongitude(const TPoint& P, bool& Valid) const { return FCalibration.CalcLongitude(P, Valid); }
+  double CalcLatitude(int32_t X, int32_t Y, bool& Valid) const;
+  double CalcLatitude(const TPoint& P, bool& Valid) const;
+  double CalcLongitude(int32_t X, int32_t Y, bool& Valid) const;
+  double CalcLongitude(const TPoint& P, bool& Valid) const;
   // Latitude and longitude (degrees) of map-image pixel (X, Y) in one call; see
   // TMapCalibration::CalcLatLong.
-  bool CalcLatLong(int32_t X, int32_t Y, double& Lat, double& Long) const {
-    return FCalibration.CalcLatLong(X, Y, Lat, Long);
-  }
-  bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const {
-    return FCalibration.CalcPixelCoords(Lat, Long, X, Y);
-  }
-  bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const {
-    return FCalibration.CalcPixelCoordsUTM(Northing, Easting, X, Y);
-  }
-  int32_t CalcUTMyFromNorthingX(double Northing, int32_t X) const {
-    return FCalibration.CalcUTMyFromNorthingX(Northing, X);
-  }
-  int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const {
-    return FCalibration.CalcUTMxFromEastingY(Easting, Y);
-  }
+  bool CalcLatLong(int32_t X, int32_t Y, double& Lat, double& Long) const;
+  bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const;
+  bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const;
+  int32_t CalcUTMyFromNorthingX(double Northing, int32_t X) const;
+  int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const;
   // Northing and easting in metres of a position in the map's own UTMZone and
   // UTMHemisphere (also beyond the zone's borders); false when not computable.
-  bool GeoToUTM(double Lat, double Long, double& Northing, double& Easting) const {
-    return FCalibration.GeoToUTM(Lat, Long, Northing, Easting);
-  }
+  bool GeoToUTM(double Lat, double Long, double& Northing, double& Easting) const;
 
   // ---- landmark file
   //
@@ -504,8 +539,11 @@ class TGeoMap : public TCustomControl {
   TSelectRectEvent OnSelectRect;
 
  protected:
-  // The steps shared by the landmark operations.
-  friend struct TLandMarkStore;
+  // The control's state by concern (geomap/internal/geomap_state.h), for derived
+  // classes that must reach inside: tests, benchmarks and the control's own parts.
+  struct TState;
+  TState& State() { return *FState; }
+  const TState& State() const { return *FState; }
 
   [[noreturn]] void RaiseError(const std::string& Text) const;
   [[noreturn]] void RaiseMapTooLarge(int64_t Width, int64_t Height) const;
@@ -518,7 +556,7 @@ class TGeoMap : public TCustomControl {
   void SetLandMarkCapacity(int32_t Capacity);
   // Every change of the landmark list calls this, so that an operation that asked
   // OnLandMarkAction can tell whether the handler changed the list under it.
-  void LandMarksChanged() { ++FLandMarkChanges; }
+  void LandMarksChanged();
   // The map image changed: the calibration learns its size.
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
@@ -530,10 +568,14 @@ class TGeoMap : public TCustomControl {
   // from F when FromTextFile, else from Stream.
   bool ReadCalDataIntern(bool FromTextFile, TTextFile* F, TStream* Stream, const std::string& Id);
 
-  // The control's own view, drawing on Canvas.
+  // The control's own view (its size, magnification and top-left), drawing on Canvas.
   TMapView ControlView(TCanvas* Canvas) const;
+  // The view the public conversions answer with: the output's while one is drawn
+  // (so that its hooks see it), the control's otherwise.
+  TMapView CurrentView() const;
 
-  // ---- layers of the picture, called only by the layer sequence, in this order
+  // ---- layers of the picture, called only by the layer sequence, in this order.
+  // Each draws through its View alone, never through the control's view.
   // Graticule or UTM grid with the calibration-point markers (only while
   // ShowGraticule is not sgNone).
   void DrawGraticuleLayer(const TMapView& View);
@@ -552,107 +594,30 @@ class TGeoMap : public TCustomControl {
 
   // One complete build of the off-screen picture, layer by layer.
   void BuildPicture();
-  // Steps of the picture shared with the output: the empty state on Canvas's
-  // Width x Height pixels, the message at area pixel (10, 10); the map and the data
-  // layers with the hooks, through ControlView.
-  void DrawEmptyState(TCanvas& Canvas, int32_t Width, int32_t Height, const TPoint& Offset);
-  void DrawDataLayers(TCanvas& Canvas, int32_t Width, int32_t Height);
+  // Steps of the picture shared with the output: the empty state on View's area,
+  // the message at area pixel (10, 10); the map and the data layers with the hooks.
+  // Painting takes the control's view again after each hook, which may have moved it.
+  void DrawEmptyState(const TMapView& View);
+  void DrawDataLayers(const TMapView& View);
   // Output: the map from map pixel TopLeft at Magnification into Area of Target,
-  // clipped to it, through a view that stands for the control's while it draws.
+  // clipped to it, through a view of its own.
   void RenderOutput(TCanvas& Target, const TRect& Area, const TPoint& TopLeft, double Magnification);
   // The visible part of the map, from the cache or straight from the map image.
   void DrawMapLayer(const TMapView& View);
-  // Rebuilds the scaled-map cache when the view asks for one it does not hold.
-  void UpdateScaledMapCache();
+  // Rebuilds the scaled-map cache when View asks for one it does not hold.
+  void UpdateScaledMapCache(const TMapView& View);
   // Whether the cache holds the map at View's magnification and the current stretch mode.
   bool CacheServesView(const TMapView& View) const;
   // Whether the cached map fills every pixel of View, so no background shows.
   bool CacheCoversView(const TMapView& View) const;
 
-  TBitmap FInternalMapImg;
-  TBitmap FScaledMap;
-  double FCacheMag = 0.0;
-  bool FCacheAntiAlias = true;
-  double FCacheLimit = MaxCacheMagLimit;
-  int64_t FCacheRebuildCount = 0;
-  // The picture is being built; a paint asked for meanwhile marks it stale instead.
-  bool FBuildingPicture = false;
-  // The view of an output being drawn; the control's own view otherwise (null).
-  const TMapView* FOutputView = nullptr;
-  bool FPictureStale = false;
-
-  int32_t FNumLandMarks = 0;
-  std::vector<TLandMark> FLandMarks;  // its size is the capacity
-  uint64_t FLandMarkChanges = 0;
-  TLandMark FLandMarkTemplate = DefaultLandMarkTemplate();
-
-  TColor FBackgroundColor = 0xC0C0C0;
-  TFrameStyle FFrameKind = frsFlat;
-  TColor FFrameColor = 0x000000;
-  TColor FGraticuleColor = 0xFF0000;
-  TColor FCalibPointColor = 0x0000FF;
-  TColor FFrameDkShadow = 0x000000;
-  TColor FFrameShadow = 0x808080;
-  TColor FFrameHilite = 0xFFFFFF;
-  std::string FEmptyMessage = "GeoMap: empty";
-  bool FPanDragging = false;
-  std::array<bool, NumLandMarkClasses> FClassVisible{};
-  int32_t FRandSampleLimit = 20000;
-  std::string FMapImgName;
-  int32_t FMapWidth = 0;
-  int32_t FMapHeight = 0;
-  double FMagnification = 1.0;
-  bool FZoomBoxActive = false;
-  uint8_t FMouseBoxState = 0;
-  int32_t FMouseBoxStartX = 0;
-  int32_t FMouseBoxEndX = 0;
-  int32_t FMouseBoxStartY = 0;
-  int32_t FMouseBoxEndY = 0;
-  std::vector<TMTracePoint> FMouseTrace;
-  int32_t FMTraceCount = 0;
-  TColor FTraceColor = 0xFFFFFF;
-  bool FTraceInvert = true;
-  TPoint FBoxCurrent;
-  TPoint FBoxAnchor;
-  TShowGrat FGraticuleMode = sgNone;
-  TPoint FTopLeft;
-  bool FSuppressPaint = false;
-  bool FConfinePan = true;
-  TMouseActMode FMouseMode = maPan;
-  bool FRubberLineActive = false;
-  bool FSelectRectActive = false;
-  TPoint FRubberLineStart;
-  TPoint FRubberLineEnd;
-  bool FAntiAliasing = true;
-  double FGraticuleSpacing = 0.0;
-  int32_t FUTMGridSpacing = 0;
-  // Calibration record, model, remembered deleted points and fitted state.
-  TMapCalibration FCalibration;
-  int32_t FHighLM = 0;
-  TColor FHighLMColorFg = 0xFF0000;
-  TColor FHighLMColorBg = 0x00FFFF;
-  bool FHighLMTransparent = false;
-  TPoint FPanStartTopLeft;
-  Array1<TZoomStackEntry, ZoomStackSize> FZoomStack{};
-  int32_t FZoomStackPtr = 1;
-  std::string FCalDatName;
-  TPoint FPanStartPos;
-  TPoint FLastMouseDownPos;
-  TBitmap FMapImage;
-
-  // The mouse gesture handlers (geomap/internal/mouse_gestures.h) work on the fields.
+ private:
+  // The steps shared by the landmark operations, and the mouse gesture handlers
+  // (geomap/internal/mouse_gestures.h).
+  friend struct TLandMarkStore;
   friend struct TMouseGestures;
-  // A gesture's exclusive-or shape as it is on the window (Kind 0: none), one per
-  // family (zoom box, selection rectangle, rubber segment, MouseBox rectangle): each
-  // is removed exactly as drawn and drawn again after Paint's copy.
-  struct TFeedbackShape {
-    uint8_t Kind = 0;
-    TPoint A, B;
-  };
-  std::array<TFeedbackShape, 4> FFeedback{};
-  // Held by the control alone: a waiting MouseBox keeps a weak reference to it to
-  // learn that the control was destroyed meanwhile.
-  std::shared_ptr<char> FAliveToken;
+
+  std::unique_ptr<TState> FState;
 };
 
 }  // namespace vrk

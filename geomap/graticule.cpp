@@ -10,6 +10,7 @@
 
 #include "geomap/calibration.h"
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/map_view.h"
 #include "support/mathpack.h"
 #include "support/pixelround.h"
@@ -141,17 +142,17 @@ bool ShowsGrid(TShowGrat Mode) { return Mode == sgUTMGrid || Mode == sgPointsAnd
 
 void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
   // A view needs a positive, finite scale; the fitted lines step along it.
-  if (FGraticuleMode == sgNone || View.Canvas == nullptr || !(View.Magnification > 0.0) ||
+  if (FState->Style.GraticuleMode == sgNone || View.Canvas == nullptr || !(View.Magnification > 0.0) ||
       !std::isfinite(View.Magnification))
     return;
-  const TMapCalibration& cal = FCalibration;
+  const TMapCalibration& cal = FState->Calibration;
   const TCalibData& data = cal.GetCalibData();
   const TCalibModel model = cal.GetCalibModel();
   TPen& pen = *View.Canvas->GetPen();
   pen.SetStyle(psSolid);
 
   if (model == cmParabolicIp) {
-    if (ShowsGrid(FGraticuleMode)) return;
+    if (ShowsGrid(FState->Style.GraticuleMode)) return;
     // The display fit is made per paint from the lines' own points; the matrix of
     // the conversions is not used for it.
     TCurveFit fit;
@@ -160,8 +161,8 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
       const TCalLine& line = data.CalLines[l];
       const int32_t points = std::clamp(line.NumPoints, 0, MaxCalLinePoints);
       const bool parallel = line.Kind == gtlParallel;
-      if (ShowsLines(FGraticuleMode)) {
-        pen.SetColor(FGraticuleColor);
+      if (ShowsLines(FState->Style.GraticuleMode)) {
+        pen.SetColor(FState->Style.GraticuleColor);
         fit.Init();
         for (int32_t i = 1; i <= points; ++i) {
           const TPoint& p = line.Points[i];
@@ -191,7 +192,7 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
           if (t == end) break;
         }
       }
-      if (ShowsPoints(FGraticuleMode))
+      if (ShowsPoints(FState->Style.GraticuleMode))
         for (int32_t i = 1; i <= points; ++i) DrawCalibPointMarker(View, line.Points[i].X, line.Points[i].Y);
     }
     return;
@@ -201,21 +202,21 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
   const int32_t numPoints = std::clamp(data.NumCalPoints, 0, MaxCalPoints);
   const bool fitted = numPoints >= (model == cmBiquadraticPn ? 6 : 3);
 
-  if (fitted && ShowsLines(FGraticuleMode)) {
+  if (fitted && ShowsLines(FState->Style.GraticuleMode)) {
     const TCoords& c = data.Corners;
     const double south = std::min(c[gcoBottomLeft].Lat, c[gcoBottomRight].Lat);
     const double north = std::max(c[gcoTopLeft].Lat, c[gcoTopRight].Lat);
     const double west = std::min(c[gcoTopLeft].Long, c[gcoBottomLeft].Long);
     const double east = std::max(c[gcoTopRight].Long, c[gcoBottomRight].Long);
-    pen.SetColor(FGraticuleColor);
+    pen.SetColor(FState->Style.GraticuleColor);
     if (std::isfinite(south) && std::isfinite(north) && std::isfinite(west) && std::isfinite(east)) {
-      DrawGratFamily(View, cal, FGraticuleSpacing, {true, south, north, west, east, ParallelSegments(model)});
-      DrawGratFamily(View, cal, FGraticuleSpacing, {false, west, east, south, north, MeridianSegments(model)});
+      DrawGratFamily(View, cal, FState->Style.GraticuleSpacing, {true, south, north, west, east, ParallelSegments(model)});
+      DrawGratFamily(View, cal, FState->Style.GraticuleSpacing, {false, west, east, south, north, MeridianSegments(model)});
     }
   }
 
-  if (fitted && model == cmUTM && ShowsGrid(FGraticuleMode)) {
-    pen.SetColor(FGraticuleColor);
+  if (fitted && model == cmUTM && ShowsGrid(FState->Style.GraticuleMode)) {
+    pen.SetColor(FState->Style.GraticuleColor);
     // Corners in the map's own zone and hemisphere: the lines stay straight and
     // continuous where the map reaches into the next zone or across the equator.
     const TCoords& c = data.Corners;
@@ -224,13 +225,13 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
         cal.GeoToUTM(c[gcoBottomLeft].Lat, c[gcoBottomLeft].Long, nBL, eBL) &&
         cal.GeoToUTM(c[gcoBottomRight].Lat, c[gcoBottomRight].Long, nBR, eBR)) {
       const double step =
-          FUTMGridSpacing > 0 ? static_cast<double>(FUTMGridSpacing) : std::max(1.0, Round125(std::fabs(nTL - nBL) / 10.0));
+          FState->Style.UTMGridSpacing > 0 ? static_cast<double>(FState->Style.UTMGridSpacing) : std::max(1.0, Round125(std::fabs(nTL - nBL) / 10.0));
       // The map's rectangle in drawn-area pixels.
       const double mag = View.Magnification;
       const double left = -static_cast<double>(View.TopLeft.X) * mag;
       const double top = -static_cast<double>(View.TopLeft.Y) * mag;
-      const double right = (static_cast<double>(FMapWidth) - View.TopLeft.X) * mag;
-      const double bottom = (static_cast<double>(FMapHeight) - View.TopLeft.Y) * mag;
+      const double right = (static_cast<double>(FState->Image.Width) - View.TopLeft.X) * mag;
+      const double bottom = (static_cast<double>(FState->Image.Height) - View.TopLeft.Y) * mag;
       TSLine clipper;
       auto drawGridLine = [&](const TPoint& A, const TPoint& B) {
         const TPoint a = View.MapImageToControl(A);
@@ -245,7 +246,7 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
         const int64_t count = FamilySize(northing, nTL + step);
         for (int64_t k = 0; k < count; ++k) {
           const double v = northing(k);
-          drawGridLine({0, CalcUTMyFromNorthingX(v, 0)}, {FMapWidth, CalcUTMyFromNorthingX(v, FMapWidth)});
+          drawGridLine({0, CalcUTMyFromNorthingX(v, 0)}, {FState->Image.Width, CalcUTMyFromNorthingX(v, FState->Image.Width)});
         }
       }
       // Easting lines stop before the bottom-right corner's easting.
@@ -255,13 +256,13 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
         const int64_t count = FamilySize(easting, eBR);
         for (int64_t k = 0; k < count; ++k) {
           const double v = easting(k);
-          drawGridLine({CalcUTMxFromEastingY(v, 0), 0}, {CalcUTMxFromEastingY(v, FMapHeight), FMapHeight});
+          drawGridLine({CalcUTMxFromEastingY(v, 0), 0}, {CalcUTMxFromEastingY(v, FState->Image.Height), FState->Image.Height});
         }
       }
     }
   }
 
-  const bool markers = ShowsPoints(FGraticuleMode) || (model == cmUTM && FGraticuleMode == sgPointsAndUTMGrid);
+  const bool markers = ShowsPoints(FState->Style.GraticuleMode) || (model == cmUTM && FState->Style.GraticuleMode == sgPointsAndUTMGrid);
   if (markers)
     for (int32_t i = 1; i <= numPoints; ++i) DrawCalibPointMarker(View, data.CalPoints[i].X, data.CalPoints[i].Y);
 }
@@ -305,7 +306,7 @@ void TGeoMap::DrawCalibPointMarker(const TMapView& View, int32_t X, int32_t Y) {
     canvas.LineTo(c.X, c.Y + r);
     canvas.LineTo(c.X - r, c.Y);
   };
-  pen.SetColor(FCalibPointColor);
+  pen.SetColor(FState->Style.CalibPointColor);
   canvas.MoveTo(c.X - MarkerInner, c.Y);
   canvas.LineTo(c.X + MarkerInner, c.Y);
   canvas.MoveTo(c.X, c.Y - MarkerInner);
@@ -313,7 +314,7 @@ void TGeoMap::DrawCalibPointMarker(const TMapView& View, int32_t X, int32_t Y) {
   diamond(MarkerInner);
   pen.SetColor(MarkerHaloColor);
   diamond(MarkerHalo);
-  pen.SetColor(FCalibPointColor);
+  pen.SetColor(FState->Style.CalibPointColor);
   diamond(MarkerOuter);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/xml_sections.h"
 #include "geomap/internal/xml_values.h"
 #include "support/mathpack.h"
@@ -195,24 +196,24 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id) 
   } catch (const std::length_error&) {
     RaiseError("insufficient memory");
   }
-  FLandMarks.swap(list);
-  FNumLandMarks = count;
-  FHighLM = 0;
+  FState->LandMarks.List.swap(list);
+  FState->LandMarks.Count = count;
+  FState->LandMarks.HighLM = 0;
   LandMarksChanged();
   return true;
 }
 
 void TGeoMap::SaveLandmarks(const std::string& FileName, const std::string& Id) {
-  if (const std::string fault = UnstorableText(FLandMarks, FNumLandMarks, Id); !fault.empty()) RaiseError(fault);
+  if (const std::string fault = UnstorableText(FState->LandMarks.List, FState->LandMarks.Count, Id); !fault.empty()) RaiseError(fault);
   // Raises for a name that exists but is no regular file.
   static_cast<void>(RegularFileExists(FileName));
   RewriteTextFileSafely(FileName, [&](TTextFile& F) { WriteLandMarksToOpenXMLFile(F, true, Id); });
 }
 
 void TGeoMap::WriteLandMarksToOpenXMLFile(TTextFile& F, bool XMLHeader, const std::string& Id) {
-  if (const std::string fault = UnstorableText(FLandMarks, FNumLandMarks, Id); !fault.empty()) RaiseError(fault);
-  WriteXMLSection(F, kSection, XMLHeader, Id, FNumLandMarks, [&](int32_t I, TXMLElementLine& Line) -> const std::string& {
-    return LandMarkLine(FLandMarks[static_cast<std::size_t>(I)], Line);
+  if (const std::string fault = UnstorableText(FState->LandMarks.List, FState->LandMarks.Count, Id); !fault.empty()) RaiseError(fault);
+  WriteXMLSection(F, kSection, XMLHeader, Id, FState->LandMarks.Count, [&](int32_t I, TXMLElementLine& Line) -> const std::string& {
+    return LandMarkLine(FState->LandMarks.List[static_cast<std::size_t>(I)], Line);
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "geomap/calibration.h"
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/landmark_stamps.h"
 #include "geomap/internal/map_view.h"
 #include "geomap/landmark_symbols.h"
@@ -66,8 +67,8 @@ void TGeoMap::DrawLandmarkPass(const TMapView& View) {
   // Above the display limit each landmark is drawn with probability limit / (visible
   // landmarks in view), so that about the limit are drawn.
   double p = 1.0;
-  int64_t visibleClass = FNumLandMarks;
-  if (FNumLandMarks > FRandSampleLimit) {
+  int64_t visibleClass = FState->LandMarks.Count;
+  if (FState->LandMarks.Count > FState->Style.RandSampleLimit) {
     const TPoint corners[4] = {{0, 0}, {0, View.Height}, {View.Width, View.Height}, {View.Width, 0}};
     TCoords view{};
     bool known = true;
@@ -80,14 +81,15 @@ void TGeoMap::DrawLandmarkPass(const TMapView& View) {
     // Without the view's corners every landmark of a visible class counts.
     int64_t inView = 0;
     visibleClass = 0;
-    for (int32_t i = 0; i < FNumLandMarks; ++i) {
-      const TLandMark& lm = FLandMarks[static_cast<std::size_t>(i)];
+    for (int32_t i = 0; i < FState->LandMarks.Count; ++i) {
+      const TLandMark& lm = FState->LandMarks.List[static_cast<std::size_t>(i)];
       __builtin_prefetch(&lm + kPrefetchAhead);
-      if (!FClassVisible[lm.LMClass]) continue;
+      if (!FState->LandMarks.ClassVisible[lm.LMClass]) continue;
       ++visibleClass;
       if (!known || PositionInMap(lm.Latitude, lm.Longitude, view)) ++inView;
     }
-    if (FRandSampleLimit < inView) p = static_cast<double>(FRandSampleLimit) / static_cast<double>(inView);
+    if (FState->Style.RandSampleLimit < inView)
+      p = static_cast<double>(FState->Style.RandSampleLimit) / static_cast<double>(inView);
   }
 
   // Without a handler nothing else draws from the generator during the pass, so the
@@ -97,10 +99,10 @@ void TGeoMap::DrawLandmarkPass(const TMapView& View) {
   std::size_t drawn = 0, taken = 0;
   TLandMarkStamps stamps;
   // The count is read again on every step: a handler may shorten the list.
-  for (int32_t i = 1; i <= FNumLandMarks; ++i) {
-    const TLandMark& lm = FLandMarks[static_cast<std::size_t>(i - 1)];
+  for (int32_t i = 1; i <= FState->LandMarks.Count; ++i) {
+    const TLandMark& lm = FState->LandMarks.List[static_cast<std::size_t>(i - 1)];
     __builtin_prefetch(&lm + kPrefetchAhead);
-    if (!FClassVisible[lm.LMClass]) continue;
+    if (!FState->LandMarks.ClassVisible[lm.LMClass]) continue;
     if (series) {
       if (drawn == taken) {
         taken = static_cast<std::size_t>(std::clamp<int64_t>(visibleClass, 1, std::size(draws)));
@@ -119,11 +121,13 @@ void TGeoMap::DrawLandmarkPass(const TMapView& View) {
 }
 
 void TGeoMap::DrawHighlightLandmark(const TMapView& View) {
-  if (View.Canvas == nullptr || FHighLM < 1 || FHighLM > FNumLandMarks) return;
-  const TLandMark& lm = FLandMarks[static_cast<std::size_t>(FHighLM - 1)];
+  if (View.Canvas == nullptr || FState->LandMarks.HighLM < 1 || FState->LandMarks.HighLM > FState->LandMarks.Count)
+    return;
+  const TLandMark& lm = FState->LandMarks.List[static_cast<std::size_t>(FState->LandMarks.HighLM - 1)];
   TPoint m;
-  if (!FClassVisible[lm.LMClass] || !CalcPixelCoords(lm.Latitude, lm.Longitude, m.X, m.Y)) return;
-  DrawLandmark(*this, View, nullptr, m, lm, FHighLMColorFg, FHighLMColorBg, FHighLMTransparent, false);
+  if (!FState->LandMarks.ClassVisible[lm.LMClass] || !CalcPixelCoords(lm.Latitude, lm.Longitude, m.X, m.Y)) return;
+  DrawLandmark(*this, View, nullptr, m, lm, FState->LandMarks.HighLMColorFg, FState->LandMarks.HighLMColorBg,
+               FState->LandMarks.HighLMTransparent, false);
 }
 
 }  // namespace vrk

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "support/basepack.h"
 
 namespace vrk {
@@ -36,23 +37,24 @@ struct TLandMarkStore {
   // handler may change the list. ListChanged when it did.
   static TAnswer Ask(TGeoMap& M, TLandMarkAction Action, const TLandMark& Data) {
     if (!M.OnLandMarkAction) return TAnswer::Allowed;
-    const uint64_t changes = M.FLandMarkChanges;
-    const int32_t count = M.FNumLandMarks;
-    const TLandMark* storage = M.FLandMarks.data();
+    const uint64_t changes = M.FState->LandMarks.Changes;
+    const int32_t count = M.FState->LandMarks.Count;
+    const TLandMark* storage = M.FState->LandMarks.List.data();
     bool allowed = true;
     M.OnLandMarkAction(&M, allowed, Action, Data);
-    if (M.FLandMarkChanges != changes || M.FNumLandMarks != count || M.FLandMarks.data() != storage)
+    if (M.FState->LandMarks.Changes != changes || M.FState->LandMarks.Count != count ||
+        M.FState->LandMarks.List.data() != storage)
       return TAnswer::ListChanged;
     return allowed ? TAnswer::Allowed : TAnswer::Refused;
   }
 
   static void Add(TGeoMap& M, TLandMark&& Data) {
     if (Ask(M, lmaAdd, Data) != TAnswer::Allowed) return;
-    const int32_t n = M.FNumLandMarks;
+    const int32_t n = M.FState->LandMarks.Count;
     if (n >= MaxLandMarks) M.RaiseError("insufficient memory");
     if (n + 1 > M.GetLandMarkCapacity()) M.SetLandMarkCapacity(TGeoMap::LandMarkCapacityFor(n + 1));
-    M.FLandMarks[static_cast<std::size_t>(n)] = std::move(Data);
-    M.FNumLandMarks = n + 1;
+    M.FState->LandMarks.List[static_cast<std::size_t>(n)] = std::move(Data);
+    M.FState->LandMarks.Count = n + 1;
     M.LandMarksChanged();
     M.Paint();
   }
@@ -62,8 +64,8 @@ struct TLandMarkStore {
     LMClass = NormalisedClass(LMClass);
     int32_t best = 0;
     double bestDistance = 1e10;
-    for (int32_t i = 1; i <= M.FNumLandMarks; ++i) {
-      const TLandMark& lm = M.FLandMarks[static_cast<std::size_t>(i - 1)];
+    for (int32_t i = 1; i <= M.FState->LandMarks.Count; ++i) {
+      const TLandMark& lm = M.FState->LandMarks.List[static_cast<std::size_t>(i - 1)];
       if (!InClass(lm, LMClass)) continue;
       const double d = SquaredDistance(lm, Lat, Long);
       if (d < bestDistance) {
@@ -79,14 +81,14 @@ struct TLandMarkStore {
   // scan, and the gaps are closed afterwards by moving the last landmarks into them.
   template <class TMatch>
   static int32_t RemoveMatching(TGeoMap& M, const TMatch& Match) {
-    const int32_t n = M.FNumLandMarks;
+    const int32_t n = M.FState->LandMarks.Count;
     if (n == 0) return 0;
-    M.FHighLM = 0;
+    M.FState->LandMarks.HighLM = 0;
     TBitFld marked;
     marked.SetSize(n);
     int32_t removed = 0;
     for (int32_t i = 1; i <= n; ++i) {
-      const TLandMark& lm = M.FLandMarks[static_cast<std::size_t>(i - 1)];
+      const TLandMark& lm = M.FState->LandMarks.List[static_cast<std::size_t>(i - 1)];
       if (!Match(lm)) continue;
       if (M.OnLandMarkAction) {
         const TAnswer answer = Ask(M, lmaRemove, TLandMark(lm));
@@ -98,7 +100,7 @@ struct TLandMarkStore {
     }
 
     if (removed == n) {
-      M.FNumLandMarks = 0;
+      M.FState->LandMarks.Count = 0;
     } else if (removed > 0) {
       // i: lowest marked position, k: highest unmarked one. Each step fills the gap at
       // i from k, which becomes a gap itself; the list ends at k once i passes it.
@@ -106,16 +108,17 @@ struct TLandMarkStore {
       while (!marked.GetBit(i)) ++i;
       while (marked.GetBit(k)) --k;
       while (i < k) {
-        M.FLandMarks[static_cast<std::size_t>(i - 1)] = std::move(M.FLandMarks[static_cast<std::size_t>(k - 1)]);
+        M.FState->LandMarks.List[static_cast<std::size_t>(i - 1)] =
+            std::move(M.FState->LandMarks.List[static_cast<std::size_t>(k - 1)]);
         marked.SetBit(i, false);
         marked.SetBit(k, true);
         while (i <= n && !marked.GetBit(i)) ++i;
         while (k >= 1 && marked.GetBit(k)) --k;
       }
-      M.FNumLandMarks = k;
+      M.FState->LandMarks.Count = k;
     }
     if (removed > 0) M.LandMarksChanged();
-    if (M.FNumLandMarks == 0) M.SetLandMarkCapacity(TGeoMap::LandMarkBlock);
+    if (M.FState->LandMarks.Count == 0) M.SetLandMarkCapacity(TGeoMap::LandMarkBlock);
     M.Paint();
     return removed;
   }
@@ -123,21 +126,23 @@ struct TLandMarkStore {
   // Removes the landmark at Index when the handler allows, moving the last one into
   // its place; an Index outside the list removes nothing. Index when removed, else 0.
   static int32_t RemoveOne(TGeoMap& M, int32_t Index) {
-    M.FHighLM = 0;
+    M.FState->LandMarks.HighLM = 0;
     int32_t result = 0;
-    const int32_t n = M.FNumLandMarks;
+    const int32_t n = M.FState->LandMarks.Count;
     if (Index >= 1 && Index <= n) {
-      const TAnswer answer = Ask(M, lmaRemove, TLandMark(M.FLandMarks[static_cast<std::size_t>(Index - 1)]));
+      const TAnswer answer =
+          Ask(M, lmaRemove, TLandMark(M.FState->LandMarks.List[static_cast<std::size_t>(Index - 1)]));
       if (answer == TAnswer::ListChanged) return 0;
       if (answer == TAnswer::Allowed) {
         if (Index != n)
-          M.FLandMarks[static_cast<std::size_t>(Index - 1)] = std::move(M.FLandMarks[static_cast<std::size_t>(n - 1)]);
-        M.FNumLandMarks = n - 1;
+          M.FState->LandMarks.List[static_cast<std::size_t>(Index - 1)] =
+              std::move(M.FState->LandMarks.List[static_cast<std::size_t>(n - 1)]);
+        M.FState->LandMarks.Count = n - 1;
         M.LandMarksChanged();
         result = Index;
       }
     }
-    if (M.FNumLandMarks == 0) M.SetLandMarkCapacity(TGeoMap::LandMarkBlock);
+    if (M.FState->LandMarks.Count == 0) M.SetLandMarkCapacity(TGeoMap::LandMarkBlock);
     M.Paint();
     return result;
   }
@@ -150,18 +155,21 @@ int32_t TGeoMap::LandMarkCapacityFor(int32_t Count) {
   return blocks * LandMarkBlock;
 }
 
+void TGeoMap::LandMarksChanged() { ++FState->LandMarks.Changes; }
+
 void TGeoMap::SetLandMarkCapacity(int32_t Capacity) {
   const auto capacity = static_cast<std::size_t>(std::max(Capacity, 0));
   try {
-    if (capacity < FLandMarks.size()) {
+    if (capacity < FState->LandMarks.List.size()) {
       // A smaller vector of its own, so that the memory of a long list is given back;
       // the moves cannot fail once it is allocated.
       std::vector<TLandMark> smaller(capacity);
-      const std::size_t kept = std::min(capacity, static_cast<std::size_t>(std::max(FNumLandMarks, 0)));
-      std::move(FLandMarks.begin(), FLandMarks.begin() + static_cast<std::ptrdiff_t>(kept), smaller.begin());
-      FLandMarks.swap(smaller);
+      const std::size_t kept = std::min(capacity, static_cast<std::size_t>(std::max(FState->LandMarks.Count, 0)));
+      std::move(FState->LandMarks.List.begin(), FState->LandMarks.List.begin() + static_cast<std::ptrdiff_t>(kept),
+                smaller.begin());
+      FState->LandMarks.List.swap(smaller);
     } else {
-      FLandMarks.resize(capacity);
+      FState->LandMarks.List.resize(capacity);
     }
   } catch (const std::bad_alloc&) {
     RaiseError("insufficient memory");
@@ -171,7 +179,7 @@ void TGeoMap::SetLandMarkCapacity(int32_t Capacity) {
 // ---- adding
 
 void TGeoMap::AddLandMark(double Lat, double Long, double Alti) {
-  TLandMark lm = FLandMarkTemplate;
+  TLandMark lm = FState->LandMarks.Template;
   lm.Latitude = Lat;
   lm.Longitude = Long;
   lm.Altitude = Alti;
@@ -179,7 +187,7 @@ void TGeoMap::AddLandMark(double Lat, double Long, double Alti) {
 }
 
 void TGeoMap::AddLandMark(double Lat, double Long, double Alti, const TLMIdentifier& Id, TDateTime Date) {
-  TLandMark lm = FLandMarkTemplate;
+  TLandMark lm = FState->LandMarks.Template;
   lm.Latitude = Lat;
   lm.Longitude = Long;
   lm.Altitude = Alti;
@@ -190,7 +198,7 @@ void TGeoMap::AddLandMark(double Lat, double Long, double Alti, const TLMIdentif
 
 void TGeoMap::AddLandMark(double Lat, double Long, double Alti, const std::string& CapText, int32_t CapSize,
                           TColor CapColor) {
-  TLandMark lm = FLandMarkTemplate;
+  TLandMark lm = FState->LandMarks.Template;
   lm.Latitude = Lat;
   lm.Longitude = Long;
   lm.Altitude = Alti;
@@ -202,7 +210,7 @@ void TGeoMap::AddLandMark(double Lat, double Long, double Alti, const std::strin
 
 void TGeoMap::AddLandMark(double Lat, double Long, double Alti, const TLMIdentifier& Id, TDateTime Date,
                           const std::string& CapText, int32_t CapSize, TColor CapColor) {
-  TLandMark lm = FLandMarkTemplate;
+  TLandMark lm = FState->LandMarks.Template;
   lm.Latitude = Lat;
   lm.Longitude = Long;
   lm.Altitude = Alti;
@@ -230,7 +238,7 @@ void TGeoMap::AddLandMark(double Lat, double Long, double Alti, TLandMarkElement
   lm.Transparent = Transparent;
   lm.Direction = Direction;
   lm.Length = Length;
-  lm.Caption = FLandMarkTemplate.Caption;
+  lm.Caption = FState->LandMarks.Template.Caption;
   lm.Id = Id;
   lm.Date = Date;
   TLandMarkStore::Add(*this, std::move(lm));
@@ -257,24 +265,24 @@ int32_t TGeoMap::RemoveLandMark(const TRectDouble& Rect, int32_t LMClass) {
 }
 
 int32_t TGeoMap::RemoveLandMark(double Lat, double Long, int32_t LMClass) {
-  if (FNumLandMarks == 0) return 0;
+  if (FState->LandMarks.Count == 0) return 0;
   return TLandMarkStore::RemoveOne(*this, TLandMarkStore::Nearest(*this, Lat, Long, LMClass));
 }
 
 int32_t TGeoMap::RemoveLandMark(int32_t Index) {
-  if (FNumLandMarks == 0) return 0;
+  if (FState->LandMarks.Count == 0) return 0;
   return TLandMarkStore::RemoveOne(*this, Index);
 }
 
-void TGeoMap::RemoveLastLandMark() { TLandMarkStore::RemoveOne(*this, FNumLandMarks); }
+void TGeoMap::RemoveLastLandMark() { TLandMarkStore::RemoveOne(*this, FState->LandMarks.Count); }
 
 void TGeoMap::RemoveAllLandMarks(uint8_t LMClass) {
   TLandMarkStore::RemoveMatching(*this, [LMClass](const TLandMark& L) { return L.LMClass == LMClass; });
 }
 
 void TGeoMap::RemoveAllLandMarks() {
-  FNumLandMarks = 0;
-  FHighLM = 0;
+  FState->LandMarks.Count = 0;
+  FState->LandMarks.HighLM = 0;
   LandMarksChanged();
   SetLandMarkCapacity(LandMarkBlock);
   Paint();
@@ -287,13 +295,13 @@ int32_t TGeoMap::FindLandMark(double Lat, double Long, int32_t LMClass) const {
 }
 
 TLandMark TGeoMap::GetLandMarkData(int32_t Index) const {
-  if (Index < 1 || Index > FNumLandMarks) return TLandMark{};
-  return FLandMarks[static_cast<std::size_t>(Index - 1)];
+  if (Index < 1 || Index > FState->LandMarks.Count) return TLandMark{};
+  return FState->LandMarks.List[static_cast<std::size_t>(Index - 1)];
 }
 
 void TGeoMap::SetLandMarkData(int32_t Index, const TLandMark& Data) {
-  if (Index < 1 || Index > FNumLandMarks) return;
-  FLandMarks[static_cast<std::size_t>(Index - 1)] = Data;
+  if (Index < 1 || Index > FState->LandMarks.Count) return;
+  FState->LandMarks.List[static_cast<std::size_t>(Index - 1)] = Data;
   LandMarksChanged();
   Paint();
 }
@@ -301,21 +309,21 @@ void TGeoMap::SetLandMarkData(int32_t Index, const TLandMark& Data) {
 // ---- visibility and highlight
 
 void TGeoMap::SetClassVisibility(uint8_t LMClass, bool Visible) {
-  FClassVisible[LMClass] = Visible;
+  FState->LandMarks.ClassVisible[LMClass] = Visible;
   Paint();
 }
 
 void TGeoMap::SetHighLM(int32_t Index) {
-  const int32_t value = Index < 0 || Index > FNumLandMarks ? 0 : Index;
-  if (value == FHighLM) return;
-  FHighLM = value;
+  const int32_t value = Index < 0 || Index > FState->LandMarks.Count ? 0 : Index;
+  if (value == FState->LandMarks.HighLM) return;
+  FState->LandMarks.HighLM = value;
   Paint();
 }
 
 void TGeoMap::SetHighLightProperties(TColor ColorFg, TColor ColorBg, bool Transparent) {
-  FHighLMColorFg = ColorFg;
-  FHighLMColorBg = ColorBg;
-  FHighLMTransparent = Transparent;
+  FState->LandMarks.HighLMColorFg = ColorFg;
+  FState->LandMarks.HighLMColorBg = ColorBg;
+  FState->LandMarks.HighLMTransparent = Transparent;
   Paint();
 }
 

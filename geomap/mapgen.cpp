@@ -1,13 +1,15 @@
 // TGeoMap: maps made where no scan exists. A blank image covering a latitude and
 // longitude range, framed and ruled with a labelled graticule, with a calibration
 // that ties it to the range.
+#include "geomap/internal/mapgen.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "geomap/calibration_file.h"
 #include "geomap/geomapcontrol.h"
-#include "geomap/internal/mapgen.h"
+#include "geomap/internal/geomap_state.h"
 #include "platform/files.h"
 #include "platform/streams.h"
 #include "support/mathpack.h"
@@ -152,10 +154,10 @@ void TGeoMap::CreateEmptyMapInMemory(double Lat1, double Long1, double Lat2, dou
   if (DrawProc != nullptr) DrawProc(this, image.GetCanvas(), g.Lat1, g.Long1, g.Lat2, g.Long2, g.Width, g.Height);
   SetMapBitMap(image);
 
-  FCalibration.ClearCalibData();
-  FCalibration.SetCalibModel(cmEquiRect);
-  FCalibration.EditCalibData() = GeneratedCalibration(g, !DrawGrid, "$unknown$");
-  FCalibration.RecalcCalibration();
+  FState->Calibration.ClearCalibData();
+  FState->Calibration.SetCalibModel(cmEquiRect);
+  FState->Calibration.EditCalibData() = GeneratedCalibration(g, !DrawGrid, "$unknown$");
+  FState->Calibration.RecalcCalibration();
   Paint();
 }
 
@@ -187,8 +189,9 @@ void TGeoMap::CreateAndLoadEmptyMap(const std::string& FileName, double Lat1, do
     bmp.Commit();
   });
 
-  FCalibration.ClearCalibData();
-  if (!LoadCalDataFromXML(xmlName, "Vrk_geomap_caldata") || FMapImgName.empty() || FMapImage.GetEmpty())
+  FState->Calibration.ClearCalibData();
+  if (!LoadCalDataFromXML(xmlName, "Vrk_geomap_caldata") || FState->Image.Name.empty() ||
+      FState->Image.Bitmap.GetEmpty())
     RaiseError("cannot load the generated map " + xmlName);
 }
 

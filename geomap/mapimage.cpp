@@ -3,6 +3,7 @@
 #include <string>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/map_files.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -16,25 +17,27 @@ void TGeoMap::RaiseMapTooLarge(int64_t Width, int64_t Height) const {
              " pixels exceeded (size of map is " + std::to_string(Width) + " x " + std::to_string(Height) + ")");
 }
 
-void TGeoMap::MapImageChanged() { FCalibration.SetMapSize(FMapImage.GetWidth(), FMapImage.GetHeight()); }
+void TGeoMap::MapImageChanged() {
+  FState->Calibration.SetMapSize(FState->Image.Bitmap.GetWidth(), FState->Image.Bitmap.GetHeight());
+}
 
 void TGeoMap::TakeOnMapImage() {
-  FMapWidth = FMapImage.GetWidth();
-  FMapHeight = FMapImage.GetHeight();
-  FInternalMapImg.SetSize(FMapWidth, FMapHeight);
-  FTopLeft = TPoint{0, 0};
+  FState->Image.Width = FState->Image.Bitmap.GetWidth();
+  FState->Image.Height = FState->Image.Bitmap.GetHeight();
+  FState->Painting.Picture.SetSize(FState->Image.Width, FState->Image.Height);
+  FState->View.TopLeft = TPoint{0, 0};
 }
 
 void TGeoMap::LoadMapBitmapFile(const std::string& FileName) {
   // The handler is lent to the map image only while it reads.
-  FMapImage.OnProgress = OnDataLoading;
+  FState->Image.Bitmap.OnProgress = OnDataLoading;
   try {
-    FMapImage.LoadFromFile(FileName);
+    FState->Image.Bitmap.LoadFromFile(FileName);
   } catch (...) {
-    FMapImage.OnProgress = nullptr;
+    FState->Image.Bitmap.OnProgress = nullptr;
     throw;
   }
-  FMapImage.OnProgress = nullptr;
+  FState->Image.Bitmap.OnProgress = nullptr;
 }
 
 void TGeoMap::SetMapImgName(const std::string& Value) {
@@ -46,12 +49,12 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
   // A folder, FIFO or device is refused before anything changes; opening a FIFO
   // would block.
   const bool exists = RegularFileExists(fileName);
-  FCacheMag = 0.0;
+  FState->Cache.Mag = 0.0;
 
   if (!exists) {
-    FMapImgName.clear();
-    FMapWidth = 0;
-    FMapHeight = 0;
+    FState->Image.Name.clear();
+    FState->Image.Width = 0;
+    FState->Image.Height = 0;
     Paint();
     return;
   }
@@ -65,7 +68,7 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
       jpeg.SetMaxPixelCount(MaxMapPixels);
       jpeg.OnProgress = OnDataLoading;
       jpeg.LoadFromFile(fileName);
-      FMapImage.Assign(&jpeg);
+      FState->Image.Bitmap.Assign(&jpeg);
     } else if (ext == ".bmp") {
       LoadMapBitmapFile(fileName);
     }
@@ -74,53 +77,53 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
   }
   MapImageChanged();
 
-  FMapImgName = requestedName;
+  FState->Image.Name = requestedName;
   TakeOnMapImage();
   Paint();
 }
 
 void TGeoMap::SetMapBitMap(const TBitmap& Bitmap) {
-  FCacheMag = 0.0;
+  FState->Cache.Mag = 0.0;
   const int64_t width = Bitmap.GetWidth();
   const int64_t height = Bitmap.GetHeight();
   if (width * height > MaxMapPixels) RaiseMapTooLarge(width, height);
-  if (&Bitmap != &FMapImage) FMapImage.Assign(&Bitmap);
+  if (&Bitmap != &FState->Image.Bitmap) FState->Image.Bitmap.Assign(&Bitmap);
   MapImageChanged();
-  FMapImgName = "$unknown$";
+  FState->Image.Name = "$unknown$";
   TakeOnMapImage();
   Paint();
 }
 
 bool TGeoMap::RenameMapImg(const std::string& NewName) {
   const std::string baseName = StripExtension(StripPath(ReduceStringToFN83CompliantChars(NewName)));
-  if (FMapImgName.empty() || baseName.empty() || !FileExists(FMapImgName)) return false;
-  const std::string newFullName = ExtractFilePath(FMapImgName) + baseName + ExtractFileExt(FMapImgName);
-  if (newFullName == FMapImgName) return true;
+  if (FState->Image.Name.empty() || baseName.empty() || !FileExists(FState->Image.Name)) return false;
+  const std::string newFullName = ExtractFilePath(FState->Image.Name) + baseName + ExtractFileExt(FState->Image.Name);
+  if (newFullName == FState->Image.Name) return true;
   // Renaming replaces an existing target; another map's file must not be lost that way.
   if (FileExists(newFullName)) return false;
-  if (!RenameFile(FMapImgName, newFullName)) return false;
-  FMapImgName = newFullName;
+  if (!RenameFile(FState->Image.Name, newFullName)) return false;
+  FState->Image.Name = newFullName;
   return true;
 }
 
 void TGeoMap::SaveMap(const std::string& FileName, const std::string& ID) {
-  const std::string oldImgName = FMapImgName;
-  const std::string oldMapName = FCalibration.GetMapName();
+  const std::string oldImgName = FState->Image.Name;
+  const std::string oldMapName = FState->Calibration.GetMapName();
   const std::string imgName = StripExtension(StripPath(FileName)) + ".jpg";
   try {
     // The calibration names the new image; it is renamed into place only once the
     // image is written, so a failure leaves neither file half made.
-    FMapImgName = imgName;
+    FState->Image.Name = imgName;
     TScratchTextFile xml(StripExtension(FileName) + ".xml");
     WriteCalDataToOpenXMLFile(xml.Open(), true, ID);
     TJPEGImage jpeg;
     jpeg.OnProgress = OnDataLoading;
-    jpeg.Assign(&FMapImage);
+    jpeg.Assign(&FState->Image.Bitmap);
     jpeg.SaveToFile(ExtractFilePath(FileName) + imgName);
     xml.Commit();
   } catch (...) {
-    FMapImgName = oldImgName;
-    FCalibration.SetMapName(oldMapName);
+    FState->Image.Name = oldImgName;
+    FState->Calibration.SetMapName(oldMapName);
     throw;
   }
 }

@@ -2,6 +2,7 @@
 // order of their steps; every step reads MouseAction afresh, since an event fired by
 // an earlier step may change it.
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/mouse_gestures.h"
 
 namespace vrk {
@@ -15,17 +16,18 @@ bool IsViewDragMode(TMouseActMode Mode) {
 }  // namespace
 
 void TGeoMap::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  FLastMouseDownPos = ControlToMapImage(TPoint{X, Y});
+  FState->Gestures.LastMouseDownPos = ControlToMapImage(TPoint{X, Y});
+  FState->Gestures.HasMouseDown = true;
   TMouseGestures::TMouseBoxRequest(*this).Press(Button, X, Y);
-  if (FMouseMode == maZoomBox) TMouseGestures::TZoomBox(*this).Press(Button, X, Y);
-  if (FMouseMode == maSelectRect) TMouseGestures::TSelectRect(*this).Press(Button, X, Y);
-  if (FMouseMode == maRubberLine) TMouseGestures::TRubberLine(*this).Press(Button, Shift, X, Y);
+  if (FState->Gestures.MouseMode == maZoomBox) TMouseGestures::TZoomBox(*this).Press(Button, X, Y);
+  if (FState->Gestures.MouseMode == maSelectRect) TMouseGestures::TSelectRect(*this).Press(Button, X, Y);
+  if (FState->Gestures.MouseMode == maRubberLine) TMouseGestures::TRubberLine(*this).Press(Button, Shift, X, Y);
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
 void TGeoMap::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   TMouseGestures::TMouseBoxRequest(*this).Move(X, Y);
-  switch (FMouseMode) {
+  switch (FState->Gestures.MouseMode) {
     case maPan:
     case maPanHoriz:
     case maPanVert:
@@ -55,10 +57,10 @@ void TGeoMap::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TGeoMap::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TCustomControl::MouseUp(Button, Shift, X, Y);
   TMouseGestures::TMouseBoxRequest(*this).Release(Button, X, Y);
-  if (FMouseMode == maSelectRect) TMouseGestures::TSelectRect(*this).Release(Button, X, Y);
-  if (FMouseMode == maZoomBox) TMouseGestures::TZoomBox(*this).Release(Button, X, Y);
-  if (IsViewDragMode(FMouseMode)) TMouseGestures::TViewDrag(*this).Release();
-  if (FMouseMode == maDrawTrace) TMouseGestures::TTrace(*this).Release();
+  if (FState->Gestures.MouseMode == maSelectRect) TMouseGestures::TSelectRect(*this).Release(Button, X, Y);
+  if (FState->Gestures.MouseMode == maZoomBox) TMouseGestures::TZoomBox(*this).Release(Button, X, Y);
+  if (IsViewDragMode(FState->Gestures.MouseMode)) TMouseGestures::TViewDrag(*this).Release();
+  if (FState->Gestures.MouseMode == maDrawTrace) TMouseGestures::TTrace(*this).Release();
 }
 
 }  // namespace vrk

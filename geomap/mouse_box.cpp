@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/mouse_gestures.h"
 #include "platform/application.h"
 #include "support/mathpack.h"
@@ -11,42 +12,43 @@ namespace vrk {
 using G = TMouseGestures;
 
 void G::TMouseBoxRequest::Press(TMouseButton Button, int32_t X, int32_t Y) {
-  if (Map.FMouseBoxState != 1) return;
+  if (Map.FState->Gestures.MouseBoxState != 1) return;
   if (Button == mbRight) {
     Reset();
     return;
   }
-  Map.FMouseBoxStartX = X;
-  Map.FMouseBoxStartY = Y;
-  Map.FBoxCurrent = TPoint{X, Y};
-  Map.FMouseBoxState = 2;
-  TFeedback(Map).Show(fbMouseBox, skRect, Map.FBoxCurrent, Map.FBoxCurrent);
+  Map.FState->Gestures.MouseBoxStartX = X;
+  Map.FState->Gestures.MouseBoxStartY = Y;
+  Map.FState->Gestures.BoxCurrent = TPoint{X, Y};
+  Map.FState->Gestures.MouseBoxState = 2;
+  TFeedback(Map).Show(fbMouseBox, skRect, Map.FState->Gestures.BoxCurrent, Map.FState->Gestures.BoxCurrent);
 }
 
 void G::TMouseBoxRequest::Move(int32_t& X, int32_t& Y) {
-  if (Map.FMouseBoxState != 2) return;
-  TBoxCorner(Map).Track(fbMouseBox, skRect, TPoint{Map.FMouseBoxStartX, Map.FMouseBoxStartY}, 1, X, Y);
+  if (Map.FState->Gestures.MouseBoxState != 2) return;
+  TBoxCorner(Map).Track(fbMouseBox, skRect,
+                        TPoint{Map.FState->Gestures.MouseBoxStartX, Map.FState->Gestures.MouseBoxStartY}, 1, X, Y);
 }
 
 void G::TMouseBoxRequest::Release(TMouseButton Button, int32_t X, int32_t Y) {
-  if (Map.FMouseBoxState != 2) return;
+  if (Map.FState->Gestures.MouseBoxState != 2) return;
   if (Button == mbRight) {
     Reset();
     return;
   }
   TFeedback(Map).Remove(fbMouseBox);
-  Map.FMouseBoxEndX = X;
-  Map.FMouseBoxEndY = Y;
-  Map.FMouseBoxState = 3;
+  Map.FState->Gestures.MouseBoxEndX = X;
+  Map.FState->Gestures.MouseBoxEndY = Y;
+  Map.FState->Gestures.MouseBoxState = 3;
 }
 
 void G::TMouseBoxRequest::Reset() {
-  Map.FMouseBoxState = 0;
+  Map.FState->Gestures.MouseBoxState = 0;
   TFeedback(Map).Remove(fbMouseBox);
 }
 
 bool TGeoMap::MouseBox(int32_t& Left, int32_t& Top, int32_t& Right, int32_t& Bottom) {
-  if (!FAliveToken) FAliveToken = std::make_shared<char>();
+  if (!FState->AliveToken) FState->AliveToken = std::make_shared<char>();
   // Ends the request however the wait ends (an event handler may throw): the
   // request's state and rectangle go, MouseAction comes back, unless the control
   // itself is gone.
@@ -57,21 +59,21 @@ bool TGeoMap::MouseBox(int32_t& Left, int32_t& Top, int32_t& Right, int32_t& Bot
     ~TRequestEnd() {
       if (Alive.expired()) return;
       G::TMouseBoxRequest(Map).Reset();
-      Map.FMouseMode = Saved;
+      Map.FState->Gestures.MouseMode = Saved;
     }
-  } end{*this, FAliveToken, FMouseMode};
-  FMouseMode = maNone;
-  FMouseBoxState = 1;
+  } end{*this, FState->AliveToken, FState->Gestures.MouseMode};
+  FState->Gestures.MouseMode = maNone;
+  FState->Gestures.MouseBoxState = 1;
   TApplication& app = Application();
   do {
     app.ProcessMessages();
     if (end.Alive.expired()) return false;
-  } while (FMouseBoxState != 3 && FMouseBoxState != 0 && !app.GetTerminated());
-  if (FMouseBoxState != 3) return false;
-  Left = FMouseBoxStartX;
-  Top = FMouseBoxStartY;
-  Right = FMouseBoxEndX;
-  Bottom = FMouseBoxEndY;
+  } while (FState->Gestures.MouseBoxState != 3 && FState->Gestures.MouseBoxState != 0 && !app.GetTerminated());
+  if (FState->Gestures.MouseBoxState != 3) return false;
+  Left = FState->Gestures.MouseBoxStartX;
+  Top = FState->Gestures.MouseBoxStartY;
+  Right = FState->Gestures.MouseBoxEndX;
+  Bottom = FState->Gestures.MouseBoxEndY;
   if (Left > Right) ExChange(Left, Right);
   if (Top > Bottom) ExChange(Top, Bottom);
   return true;

@@ -1,13 +1,14 @@
 // TGeoMap: the exclusive-or feedback of the gestures on the window, and the moving
 // corner the box gestures share.
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/mouse_gestures.h"
 
 namespace vrk {
 
 using G = TMouseGestures;
 
-void G::TFeedback::Draw(const TGeoMap::TFeedbackShape& Shape) {
+void G::TFeedback::Draw(const TGeoMap::TState::TFeedbackShape& Shape) {
   if (Shape.Kind == skNone) return;
   TCanvas& canvas = *Map.GetCanvas();
   TPen& pen = *canvas.GetPen();
@@ -27,31 +28,29 @@ void G::TFeedback::Draw(const TGeoMap::TFeedbackShape& Shape) {
 }
 
 void G::TFeedback::Show(TSlot Slot, TKind Kind, const TPoint& A, const TPoint& B) {
-  TGeoMap::TFeedbackShape& shape = Map.FFeedback[Slot];
+  TGeoMap::TState::TFeedbackShape& shape = Map.FState->Feedback[Slot];
   Draw(shape);
-  shape = TGeoMap::TFeedbackShape{Kind, A, B};
+  shape = TGeoMap::TState::TFeedbackShape{Kind, A, B};
   Draw(shape);
 }
 
 void G::TFeedback::Remove(TSlot Slot) {
-  Draw(Map.FFeedback[Slot]);
-  Map.FFeedback[Slot] = {};
+  Draw(Map.FState->Feedback[Slot]);
+  Map.FState->Feedback[Slot] = {};
 }
 
-void G::TFeedback::Leave(TSlot Slot) {
-  Map.FFeedback[Slot] = {};
-}
+void G::TFeedback::Leave(TSlot Slot) { Map.FState->Feedback[Slot] = {}; }
 
 bool G::TFeedback::StillDragged(TSlot Slot) const {
   switch (Slot) {
     case fbZoomBox:
-      return Map.FZoomBoxActive && Map.FMouseMode == maZoomBox;
+      return Map.FState->Gestures.ZoomBoxActive && Map.FState->Gestures.MouseMode == maZoomBox;
     case fbSelectRect:
-      return Map.FSelectRectActive && Map.FMouseMode == maSelectRect;
+      return Map.FState->Gestures.SelectRectActive && Map.FState->Gestures.MouseMode == maSelectRect;
     case fbRubberLine:
-      return Map.FRubberLineActive && Map.FMouseMode == maRubberLine;
+      return Map.FState->Gestures.RubberLineActive && Map.FState->Gestures.MouseMode == maRubberLine;
     case fbMouseBox:
-      return Map.FMouseBoxState == 2;
+      return Map.FState->Gestures.MouseBoxState == 2;
   }
   return false;
 }
@@ -60,22 +59,22 @@ void G::TFeedback::Restore() {
   for (uint8_t s = fbZoomBox; s <= fbMouseBox; ++s) {
     const auto slot = static_cast<TSlot>(s);
     if (StillDragged(slot))
-      Draw(Map.FFeedback[slot]);
+      Draw(Map.FState->Feedback[slot]);
     else
       Leave(slot);
   }
 }
 
 void G::TBoxCorner::Anchor(TSlot Slot, TKind Kind, int32_t X, int32_t Y) {
-  Map.FBoxAnchor = Map.FBoxCurrent = TPoint{X, Y};
-  TFeedback(Map).Show(Slot, Kind, Map.FBoxAnchor, Map.FBoxCurrent);
+  Map.FState->Gestures.BoxAnchor = Map.FState->Gestures.BoxCurrent = TPoint{X, Y};
+  TFeedback(Map).Show(Slot, Kind, Map.FState->Gestures.BoxAnchor, Map.FState->Gestures.BoxCurrent);
 }
 
 void G::TBoxCorner::Track(TSlot Slot, TKind Kind, const TPoint& Fixed, int32_t Lo, int32_t& X, int32_t& Y) {
   X = Limit(X, Lo, Map.GetWidth());
   Y = Limit(Y, Lo, Map.GetHeight());
   TFeedback(Map).Show(Slot, Kind, Fixed, TPoint{X, Y});
-  Map.FBoxCurrent = TPoint{X, Y};
+  Map.FState->Gestures.BoxCurrent = TPoint{X, Y};
 }
 
 void TGeoMap::DrawGestureShapes() {

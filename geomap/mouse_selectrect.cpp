@@ -1,5 +1,6 @@
 // TGeoMap: a selection rectangle dragged with the left button and reported to the host.
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/mouse_gestures.h"
 
 namespace vrk {
@@ -9,21 +10,21 @@ using G = TMouseGestures;
 void G::TSelectRect::Press(TMouseButton Button, int32_t X, int32_t Y) {
   if (Button != mbLeft) return;
   TBoxCorner(Map).Anchor(fbSelectRect, skDottedRect, X, Y);
-  Map.FSelectRectActive = true;
-  if (Map.OnBeginRubberBand) Map.OnBeginRubberBand(&Map, Map.FLastMouseDownPos);
+  Map.FState->Gestures.SelectRectActive = true;
+  if (Map.OnBeginRubberBand) Map.OnBeginRubberBand(&Map, Map.FState->Gestures.LastMouseDownPos);
 }
 
 void G::TSelectRect::Move(TShiftState Shift, int32_t& X, int32_t& Y) {
-  if (!Map.FSelectRectActive || (Shift & ssLeft) == 0) return;
-  TBoxCorner(Map).Track(fbSelectRect, skDottedRect, Map.FBoxAnchor, 0, X, Y);
+  if (!Map.FState->Gestures.SelectRectActive || (Shift & ssLeft) == 0) return;
+  TBoxCorner(Map).Track(fbSelectRect, skDottedRect, Map.FState->Gestures.BoxAnchor, 0, X, Y);
 }
 
 void G::TSelectRect::Release(TMouseButton Button, int32_t X, int32_t Y) {
   // Only a rectangle actually dragged is reported: a left release whose press came
   // in another mode reports nothing.
-  if (Button != mbLeft || !Map.FSelectRectActive) return;
+  if (Button != mbLeft || !Map.FState->Gestures.SelectRectActive) return;
   Reset();
-  const TPoint a = Map.ControlToMapImage(Map.FBoxAnchor);
+  const TPoint a = Map.ControlToMapImage(Map.FState->Gestures.BoxAnchor);
   const TPoint b = Map.ControlToMapImage(TPoint{X, Y});
   bool valid = false;
   const double longA = Map.CalcLongitude(a, valid);
@@ -38,7 +39,7 @@ void G::TSelectRect::Release(TMouseButton Button, int32_t X, int32_t Y) {
 }
 
 void G::TSelectRect::Reset() {
-  Map.FSelectRectActive = false;
+  Map.FState->Gestures.SelectRectActive = false;
   TFeedback(Map).Remove(fbSelectRect);
 }
 

@@ -2,6 +2,7 @@
 // button is held, each new segment drawn on the window at once; the whole trace is
 // drawn again on every paint.
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/map_view.h"
 #include "geomap/internal/mouse_gestures.h"
 #include "support/pixelround.h"
@@ -19,21 +20,21 @@ TPoint PixelOf(const TMTracePoint& P) {
 }  // namespace
 
 void G::TTrace::Move(TShiftState Shift, int32_t& X, int32_t& Y) {
-  if (Map.FZoomBoxActive || (Shift & ssLeft) == 0) return;
+  if (Map.FState->Gestures.ZoomBoxActive || (Shift & ssLeft) == 0) return;
   X = Limit(X, 0, Map.GetWidth());
   Y = Limit(Y, 0, Map.GetHeight());
-  if (Map.FMTraceCount >= TGeoMap::MaxMouseTracePoints) return;
+  if (Map.FState->Trace.Count >= TGeoMap::MaxMouseTracePoints) return;
   const TPoint p = Map.ControlToMapImage(TPoint{X, Y});
-  const int16_t flags = Map.FTraceInvert ? mtfInverted : 0;
-  Map.FMouseTrace[static_cast<std::size_t>(Map.FMTraceCount)] =
-      TMTracePoint{1.0 * p.X, 1.0 * p.Y, flags, Map.FTraceColor};
-  ++Map.FMTraceCount;
-  if (Map.FMTraceCount < 2) return;
-  const TMTracePoint& prev = Map.FMouseTrace[static_cast<std::size_t>(Map.FMTraceCount - 2)];
+  const int16_t flags = Map.FState->Trace.Invert ? mtfInverted : 0;
+  Map.FState->Trace.Points[static_cast<std::size_t>(Map.FState->Trace.Count)] =
+      TMTracePoint{1.0 * p.X, 1.0 * p.Y, flags, Map.FState->Trace.Color};
+  ++Map.FState->Trace.Count;
+  if (Map.FState->Trace.Count < 2) return;
+  const TMTracePoint& prev = Map.FState->Trace.Points[static_cast<std::size_t>(Map.FState->Trace.Count - 2)];
   if ((prev.Flags & mtfStrokeEnd) != 0) return;
   TCanvas& canvas = *Map.GetCanvas();
-  canvas.GetPen()->SetColor(Map.FTraceColor);
-  canvas.GetPen()->SetMode(Map.FTraceInvert ? pmXor : pmCopy);
+  canvas.GetPen()->SetColor(Map.FState->Trace.Color);
+  canvas.GetPen()->SetMode(Map.FState->Trace.Invert ? pmXor : pmCopy);
   const TPoint a = Map.MapImageToControl(PixelOf(prev));
   const TPoint b = Map.MapImageToControl(p);
   canvas.MoveTo(a.X, a.Y);
@@ -42,16 +43,26 @@ void G::TTrace::Move(TShiftState Shift, int32_t& X, int32_t& Y) {
 }
 
 void G::TTrace::Release() {
-  if (Map.FMTraceCount > 0) Map.FMouseTrace[static_cast<std::size_t>(Map.FMTraceCount - 1)].Flags |= mtfStrokeEnd;
+  if (Map.FState->Trace.Count > 0)
+    Map.FState->Trace.Points[static_cast<std::size_t>(Map.FState->Trace.Count - 1)].Flags |= mtfStrokeEnd;
 }
 
-void G::TTrace::Reset() {
-  Map.FMTraceCount = 0;
-}
+void G::TTrace::Reset() { Map.FState->Trace.Count = 0; }
 
 void TGeoMap::ClearMouseTrace() {
   G::TTrace(*this).Reset();
   Paint();
+}
+
+bool TGeoMap::AddTracePoint(const TPoint& MapPixel, bool EndStroke) {
+  TState::TTrace& trace = FState->Trace;
+  if (trace.Count >= MaxMouseTracePoints) return false;
+  const int16_t flags = static_cast<int16_t>((trace.Invert ? mtfInverted : 0) | (EndStroke ? mtfStrokeEnd : 0));
+  trace.Points[static_cast<std::size_t>(trace.Count)] =
+      TMTracePoint{1.0 * MapPixel.X, 1.0 * MapPixel.Y, flags, trace.Color};
+  ++trace.Count;
+  Paint();
+  return true;
 }
 
 void TGeoMap::DrawMouseTrace(int32_t, int32_t, TBitmap& Bitmap) {
@@ -59,17 +70,17 @@ void TGeoMap::DrawMouseTrace(int32_t, int32_t, TBitmap& Bitmap) {
 }
 
 void TGeoMap::DrawMouseTraceLayer(const TMapView& View) {
-  if (FMTraceCount <= 0 || View.Canvas == nullptr) return;
+  if (FState->Trace.Count <= 0 || View.Canvas == nullptr) return;
   TCanvas& canvas = *View.Canvas;
   TPen& pen = *canvas.GetPen();
   const TColor color = pen.GetColor();
   const int32_t width = pen.GetWidth();
   const TPenStyle style = pen.GetStyle();
   const TBrushStyle brushStyle = canvas.GetBrush()->GetStyle();
-  for (int32_t i = 1; i < FMTraceCount; ++i) {
-    const TMTracePoint& from = FMouseTrace[static_cast<std::size_t>(i - 1)];
+  for (int32_t i = 1; i < FState->Trace.Count; ++i) {
+    const TMTracePoint& from = FState->Trace.Points[static_cast<std::size_t>(i - 1)];
     if ((from.Flags & mtfStrokeEnd) != 0) continue;
-    const TMTracePoint& to = FMouseTrace[static_cast<std::size_t>(i)];
+    const TMTracePoint& to = FState->Trace.Points[static_cast<std::size_t>(i)];
     pen.SetColor(to.Color);
     pen.SetMode((to.Flags & mtfInverted) != 0 ? pmXor : pmCopy);
     const TPoint a = View.MapImageToCanvas(PixelOf(from));
@@ -85,12 +96,12 @@ void TGeoMap::DrawMouseTraceLayer(const TMapView& View) {
 }
 
 TMTracePoint TGeoMap::GetMTracePoint(int32_t Index) const {
-  if (Index < 1 || Index > FMTraceCount) return TMTracePoint{0.0, 0.0, -1, 0};
-  TMTracePoint p = FMouseTrace[static_cast<std::size_t>(Index - 1)];
+  if (Index < 1 || Index > FState->Trace.Count) return TMTracePoint{0.0, 0.0, -1, 0};
+  TMTracePoint p = FState->Trace.Points[static_cast<std::size_t>(Index - 1)];
   const TPoint pixel = PixelOf(p);
   bool valid = false;
-  const double lat = FCalibration.CalcLatitude(pixel, valid);
-  const double lon = FCalibration.CalcLongitude(pixel, valid);
+  const double lat = FState->Calibration.CalcLatitude(pixel, valid);
+  const double lon = FState->Calibration.CalcLongitude(pixel, valid);
   if (valid) {
     p.X = lon;
     p.Y = lat;

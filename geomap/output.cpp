@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/map_view.h"
 #include "platform/clipboard.h"
 #include "platform/printers.h"
@@ -27,7 +28,7 @@ void TGeoMap::CopyToClipboard() {
   TCanvas& canvas = *bitmap.GetCanvas();
   if (w > 4 && h > 4) {
     const TRect inner = Rect(2, 2, w - 2, h - 2);
-    canvas.CopyRect(inner, *FInternalMapImg.GetCanvas(), inner);
+    canvas.CopyRect(inner, *FState->Painting.Picture.GetCanvas(), inner);
   }
   canvas.GetPen()->SetColor(0x000000);
   canvas.MoveTo(1, 1);
@@ -52,48 +53,32 @@ void TGeoMap::RenderOutput(TCanvas& Target, const TRect& Area, const TPoint& Top
   TCanvas& canvas = *tile.GetCanvas();
 
   TMapView view;
+  view.Canvas = &canvas;
   view.Width = static_cast<int32_t>(std::min<int64_t>(int64_t{Area.Right} - Area.Left, INT32_MAX));
   view.Height = static_cast<int32_t>(std::min<int64_t>(int64_t{Area.Bottom} - Area.Top, INT32_MAX));
   view.Magnification = Magnification;
   view.TopLeft = TopLeft;
   view.Offset = {left - Area.Left, top - Area.Top};
+  view.Output = true;
 
-  // While the output draws, the control's view describes it, so that the hooks and
-  // the conversions they call see the output; the control's own view comes back
-  // afterwards whatever happens. A repaint asked for meanwhile is served after.
-  struct Restore {
-    TGeoMap& Map;
-    const TMapView* View;
-    double Magnification;
-    TPoint TopLeft;
-    bool Building;
-    ~Restore() {
-      Map.FOutputView = View;
-      Map.FMagnification = Magnification;
-      Map.FTopLeft = TopLeft;
-      Map.FBuildingPicture = Building;
-    }
-  };
-  const bool building = FBuildingPicture;
-  {
-    const Restore restore{*this, FOutputView, FMagnification, FTopLeft, building};
-    FOutputView = &view;
-    FMagnification = Magnification;
-    FTopLeft = TopLeft;
-    FBuildingPicture = true;
-    canvas.GetPen()->SetStyle(psSolid);
-    canvas.GetPen()->SetMode(pmCopy);
-    if (FMapImgName.empty())
-      DrawEmptyState(canvas, tile.GetWidth(), tile.GetHeight(), view.Offset);
-    else
-      DrawDataLayers(canvas, tile.GetWidth(), tile.GetHeight());
-    DrawMouseTraceLayer(ControlView(&canvas));
-  }
+  // A repaint a hook asks for waits until the output is done; meanwhile the hooks
+  // see the output's view through the control's accessors. The batch is opened
+  // first, so that it ends after the control's view is reported again.
+  const TPaintBatch batch(*this);
+  struct TShowOutput {
+    const TMapView*& Shown;
+    const TMapView* Before;
+    ~TShowOutput() { Shown = Before; }
+  } show{FState->Painting.OutputView, FState->Painting.OutputView};
+  FState->Painting.OutputView = &view;
+  canvas.GetPen()->SetStyle(psSolid);
+  canvas.GetPen()->SetMode(pmCopy);
+  if (FState->Image.Name.empty())
+    DrawEmptyState(view);
+  else
+    DrawDataLayers(view);
+  DrawMouseTraceLayer(view);
   Target.CopyRect(Rect(left, top, right, bottom), canvas, Rect(0, 0, tile.GetWidth(), tile.GetHeight()));
-  if (!building && FPictureStale) {
-    FPictureStale = false;
-    Paint();
-  }
 }
 
 void TGeoMap::CopyToBMP(TBitmap& Bitmap, const TPoint& P, double D, int32_t Left, int32_t Top, int32_t Right,
@@ -103,11 +88,11 @@ void TGeoMap::CopyToBMP(TBitmap& Bitmap, const TPoint& P, double D, int32_t Left
 }
 
 void TGeoMap::CopyEntireMapToClipboard() {
-  if (FMapImgName.empty() || FMapImage.GetEmpty()) return;
+  if (FState->Image.Name.empty() || FState->Image.Bitmap.GetEmpty()) return;
   TBitmap bitmap;
   bitmap.SetPixelFormat(pf24bit);
-  bitmap.SetSize(FMapWidth, FMapHeight);
-  CopyToBMP(bitmap, TPoint{0, 0}, 1.0, 0, 0, FMapWidth, FMapHeight);
+  bitmap.SetSize(FState->Image.Width, FState->Image.Height);
+  CopyToBMP(bitmap, TPoint{0, 0}, 1.0, 0, 0, FState->Image.Width, FState->Image.Height);
   Clipboard().Assign(&bitmap);
 }
 
@@ -116,7 +101,7 @@ void TGeoMap::CopyToOpenPrinter(int32_t& A, int32_t& B, double D) {
   if (!PositiveFinite(D)) return;
   const int32_t w = RoundToPixel(GetWidth() * D), h = RoundToPixel(GetHeight() * D);
   const TRect area = Rect(A, B, RoundToPixel(static_cast<double>(A) + w), RoundToPixel(static_cast<double>(B) + h));
-  RenderOutput(page, area, FTopLeft, FMagnification * D);
+  RenderOutput(page, area, FState->View.TopLeft, FState->View.Magnification * D);
   A = area.Right;
   B = area.Bottom;
 }
@@ -145,7 +130,8 @@ bool FitIntoRect(const TRect& R, double SourceW, double SourceH, int32_t& A, int
 void TGeoMap::CalcExtentsOfPrint(const TRect& R, int32_t Content, int32_t& A, int32_t& B) {
   double scale = 0;
   if (Content == 1)
-    FitIntoRect(R, FMapImgName.empty() ? 0 : FMapWidth, FMapImgName.empty() ? 0 : FMapHeight, A, B, scale);
+    FitIntoRect(R, FState->Image.Name.empty() ? 0 : FState->Image.Width,
+                FState->Image.Name.empty() ? 0 : FState->Image.Height, A, B, scale);
   else
     FitIntoRect(R, GetWidth(), GetHeight(), A, B, scale);
 }
@@ -155,7 +141,8 @@ void TGeoMap::CopyToOpenPrinter(const TRect& R, int32_t Content, int32_t FrameWi
   int32_t w = 0, h = 0;
   double scale = 0;
   const bool whole = Content == 1;
-  if (whole ? !FitIntoRect(R, FMapImgName.empty() ? 0 : FMapWidth, FMapImgName.empty() ? 0 : FMapHeight, w, h, scale)
+  if (whole ? !FitIntoRect(R, FState->Image.Name.empty() ? 0 : FState->Image.Width,
+                           FState->Image.Name.empty() ? 0 : FState->Image.Height, w, h, scale)
             : !FitIntoRect(R, GetWidth(), GetHeight(), w, h, scale))
     return;
   // Centred; an odd pixel left over goes right and below.
@@ -165,7 +152,7 @@ void TGeoMap::CopyToOpenPrinter(const TRect& R, int32_t Content, int32_t FrameWi
   if (whole)
     RenderOutput(page, area, TPoint{0, 0}, scale);
   else
-    RenderOutput(page, area, FTopLeft, FMagnification * scale);
+    RenderOutput(page, area, FState->View.TopLeft, FState->View.Magnification * scale);
   if (FrameWidth <= 0) return;
   const int32_t f = std::min({FrameWidth, (w + 1) / 2, (h + 1) / 2});
   TBrush& brush = *page.GetBrush();

@@ -2,8 +2,10 @@
 // and then copied to the window surface in one piece.
 #include <cmath>
 #include <cstdint>
+#include <exception>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/map_view.h"
 #include "support/drawframe.h"
 #include "support/pixelround.h"
@@ -36,33 +38,58 @@ int32_t SourceEnd(int32_t Start, int32_t Extent, double Magnification) {
 }  // namespace
 
 void TGeoMap::Paint() {
-  if (FSuppressPaint) return;
-  if (FBuildingPicture) {
-    FPictureStale = true;
+  TState::TPainting& painting = FState->Painting;
+  if (painting.SuppressPaint) return;
+  if (painting.BatchDepth > 0) {
+    painting.Pending = true;
+    return;
+  }
+  if (painting.Building) {
+    painting.Stale = true;
     return;
   }
   ConstructInternalMapImg();
   const TRect area = Rect(0, 0, GetWidth(), GetHeight());
-  GetCanvas()->CopyRect(area, *FInternalMapImg.GetCanvas(), area);
+  GetCanvas()->CopyRect(area, *painting.Picture.GetCanvas(), area);
   DrawGestureShapes();
+}
+
+TGeoMap::TPaintBatch::TPaintBatch(TGeoMap& Map) : FMap(Map), FUncaught(std::uncaught_exceptions()) {
+  ++FMap.FState->Painting.BatchDepth;
+}
+
+TGeoMap::TPaintBatch::~TPaintBatch() noexcept(false) {
+  TState::TPainting& painting = FMap.FState->Painting;
+  if (--painting.BatchDepth > 0 || !painting.Pending) return;
+  painting.Pending = false;
+  // Ending by an exception, the batch still shows what changed; an error of that
+  // paint must not replace the exception on its way.
+  if (std::uncaught_exceptions() > FUncaught) {
+    try {
+      FMap.Paint();
+    } catch (...) {
+    }
+    return;
+  }
+  FMap.Paint();
 }
 
 void TGeoMap::ConstructInternalMapImg() {
   // A hook that paints while the picture is being built would draw over it halfway
   // (or recurse without end); its request is remembered and served once at the end.
-  if (FBuildingPicture) {
-    FPictureStale = true;
+  if (FState->Painting.Building) {
+    FState->Painting.Stale = true;
     return;
   }
-  FBuildingPicture = true;
+  FState->Painting.Building = true;
   struct Finish {
     bool& Building;
     ~Finish() { Building = false; }
-  } finish{FBuildingPicture};
-  FPictureStale = false;
+  } finish{FState->Painting.Building};
+  FState->Painting.Stale = false;
   BuildPicture();
-  if (FPictureStale) {
-    FPictureStale = false;
+  if (FState->Painting.Stale) {
+    FState->Painting.Stale = false;
     BuildPicture();
   }
 }
@@ -72,49 +99,56 @@ void TGeoMap::BuildPicture() {
   const int32_t height = GetHeight();
   // The off-screen picture only grows, so that panning and repainting at a constant
   // control size never reallocate it.
-  if (FInternalMapImg.GetHeight() < height) FInternalMapImg.SetHeight(height);
-  if (FInternalMapImg.GetWidth() < width) FInternalMapImg.SetWidth(width);
+  if (FState->Painting.Picture.GetHeight() < height) FState->Painting.Picture.SetHeight(height);
+  if (FState->Painting.Picture.GetWidth() < width) FState->Painting.Picture.SetWidth(width);
 
-  TCanvas& canvas = *FInternalMapImg.GetCanvas();
+  TCanvas& canvas = *FState->Painting.Picture.GetCanvas();
   canvas.GetPen()->SetStyle(psSolid);
   canvas.GetPen()->SetMode(pmCopy);
 
-  if ((GetComponentState() & csDesigning) != 0 || FMapImgName.empty()) {
-    DrawEmptyState(canvas, width, height, TPoint{0, 0});
+  const TMapView view = ControlView(&canvas);
+  if ((GetComponentState() & csDesigning) != 0 || FState->Image.Name.empty()) {
+    DrawEmptyState(view);
   } else if (GetVisible()) {
-    UpdateScaledMapCache();
-    DrawDataLayers(canvas, width, height);
+    UpdateScaledMapCache(view);
+    DrawDataLayers(view);
   }
 
-  DrawMouseTrace(0, 0, FInternalMapImg);
-  DrawFrame(canvas, FFrameKind, 0, 0, width - 1, height - 1, FFrameHilite, FrameFaceColor, FFrameShadow,
-            FFrameDkShadow, 0x000000);
+  DrawMouseTrace(0, 0, FState->Painting.Picture);
+  const TState::TStyle& style = FState->Style;
+  DrawFrame(canvas, style.FrameKind, 0, 0, width - 1, height - 1, style.FrameHilite, FrameFaceColor, style.FrameShadow,
+            style.FrameDkShadow, 0x000000);
 }
 
-void TGeoMap::DrawEmptyState(TCanvas& Canvas, int32_t Width, int32_t Height, const TPoint& Offset) {
-  FillBackground(Canvas, FBackgroundColor, Width, Height);
+void TGeoMap::DrawEmptyState(const TMapView& View) {
+  TCanvas& canvas = *View.Canvas;
+  FillBackground(canvas, FState->Style.BackgroundColor, View.Width - View.Offset.X, View.Height - View.Offset.Y);
   // The default font each time: a caption font left rotated by the landmark pass
   // must not tilt the message.
-  Canvas.SetFont(TFont());
-  Canvas.GetFont()->SetColor(FFrameColor);
-  if (!FEmptyMessage.empty()) Canvas.TextOut(10 - Offset.X, 10 - Offset.Y, FEmptyMessage);
+  canvas.SetFont(TFont());
+  canvas.GetFont()->SetColor(FState->Style.FrameColor);
+  if (!FState->Style.EmptyMessage.empty())
+    canvas.TextOut(10 - View.Offset.X, 10 - View.Offset.Y, FState->Style.EmptyMessage);
 }
 
-void TGeoMap::DrawDataLayers(TCanvas& Canvas, int32_t Width, int32_t Height) {
-  const TMapView view = ControlView(&Canvas);
-  FillBackground(Canvas, FBackgroundColor, Width, Height, CacheCoversView(view));
-  DrawMapLayer(view);
-  if (OnBeforeRenderData) OnBeforeRenderData(this, &Canvas);
-  // The view again after each hook: a handler may have moved it.
-  if (FGraticuleMode != sgNone) DrawGraticuleLayer(ControlView(&Canvas));
-  Canvas.GetPen()->SetColor(LandmarkPenColor);
-  DrawLandmarkPass(ControlView(&Canvas));
-  if (OnDataRendered) OnDataRendered(this, &Canvas);
-  DrawHighlightLandmark(ControlView(&Canvas));
+void TGeoMap::DrawDataLayers(const TMapView& View) {
+  TCanvas& canvas = *View.Canvas;
+  // Painting takes the control's view again after each hook, which may have moved
+  // it; an output's view is its own and stays.
+  const auto current = [&] { return View.Output ? View : ControlView(View.Canvas); };
+  FillBackground(canvas, FState->Style.BackgroundColor, View.Width - View.Offset.X, View.Height - View.Offset.Y,
+                 CacheCoversView(View));
+  DrawMapLayer(View);
+  if (OnBeforeRenderData) OnBeforeRenderData(this, &canvas);
+  if (FState->Style.GraticuleMode != sgNone) DrawGraticuleLayer(current());
+  canvas.GetPen()->SetColor(LandmarkPenColor);
+  DrawLandmarkPass(current());
+  if (OnDataRendered) OnDataRendered(this, &canvas);
+  DrawHighlightLandmark(current());
 }
 
 void TGeoMap::DrawMapLayer(const TMapView& View) {
-  if (FMapImage.GetEmpty() || View.Canvas == nullptr) return;
+  if (FState->Image.Bitmap.GetEmpty() || View.Canvas == nullptr) return;
   TCanvas& canvas = *View.Canvas;
   const int32_t x = -View.Offset.X, y = -View.Offset.Y;
   // Where the source lies outside the map, the stretch leaves the destination alone:
@@ -123,13 +157,14 @@ void TGeoMap::DrawMapLayer(const TMapView& View) {
     const int32_t x0 = RoundToPixel(View.TopLeft.X * View.Magnification);
     const int32_t y0 = RoundToPixel(View.TopLeft.Y * View.Magnification);
     SetStretchBltMode(canvas, COLORONCOLOR);
-    StretchBlt(canvas, x, y, View.Width, View.Height, *FScaledMap.GetCanvas(), x0, y0, View.Width, View.Height);
+    StretchBlt(canvas, x, y, View.Width, View.Height, *FState->Cache.ScaledMap.GetCanvas(), x0, y0, View.Width,
+               View.Height);
     return;
   }
   TRect source = Rect(View.TopLeft.X, View.TopLeft.Y, SourceEnd(View.TopLeft.X, View.Width, View.Magnification),
                       SourceEnd(View.TopLeft.Y, View.Height, View.Magnification));
   TRect dest = Rect(x, y, x + View.Width, y + View.Height);
-  if (FOutputView != nullptr) {
+  if (View.Output) {
     // Output keeps the scale exact: whole map pixels covering the area, stretched to
     // their own size and cut at the canvas's edge.
     source.Right = RoundToPixel(std::ceil(View.Width / View.Magnification) + View.TopLeft.X);
@@ -137,8 +172,8 @@ void TGeoMap::DrawMapLayer(const TMapView& View) {
     dest.Right = RoundToPixel(x + (static_cast<double>(source.Right) - source.Left) * View.Magnification);
     dest.Bottom = RoundToPixel(y + (static_cast<double>(source.Bottom) - source.Top) * View.Magnification);
   }
-  SetStretchBltMode(canvas, FAntiAliasing ? HALFTONE : COLORONCOLOR);
-  canvas.CopyRect(dest, *FMapImage.GetCanvas(), source);
+  SetStretchBltMode(canvas, FState->Style.AntiAliasing ? HALFTONE : COLORONCOLOR);
+  canvas.CopyRect(dest, *FState->Image.Bitmap.GetCanvas(), source);
 }
 
 }  // namespace vrk

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/map_view.h"
 #include "support/pixelround.h"
 
@@ -28,53 +29,79 @@ int64_t ResampledSide(int32_t Side, double Factor) {
 
 TMapView TGeoMap::ControlView(TCanvas* Canvas) const {
   TMapView v;
-  if (FOutputView != nullptr) v = *FOutputView;
   v.Canvas = Canvas;
-  if (FOutputView == nullptr) {
-    v.Width = GetWidth();
-    v.Height = GetHeight();
-  }
-  v.Magnification = FMagnification;
-  v.TopLeft = FTopLeft;
+  v.Width = GetWidth();
+  v.Height = GetHeight();
+  v.Magnification = FState->View.Magnification;
+  v.TopLeft = FState->View.TopLeft;
   return v;
 }
 
-// In canvas pixels, which are the control's own except while an output is drawn.
-TPoint TGeoMap::ControlToMapImage(const TPoint& P) const { return ControlView(nullptr).CanvasToMapImage(P); }
+TMapView TGeoMap::CurrentView() const {
+  const TMapView* output = FState->Painting.OutputView;
+  return output != nullptr ? *output : ControlView(nullptr);
+}
 
-TPoint TGeoMap::MapImageToControl(const TPoint& P) const { return ControlView(nullptr).MapImageToCanvas(P); }
+double TGeoMap::GetMagnification() const { return CurrentView().Magnification; }
+
+TPoint TGeoMap::GetTopLeft() const { return CurrentView().TopLeft; }
+
+// In canvas pixels, which are the control's own except while an output is drawn.
+TPoint TGeoMap::ControlToMapImage(const TPoint& P) const { return CurrentView().CanvasToMapImage(P); }
+
+TPoint TGeoMap::MapImageToControl(const TPoint& P) const { return CurrentView().MapImageToCanvas(P); }
 
 void TGeoMap::SetMagnification(double Value) {
   // A view needs a positive, finite scale; anything else leaves the view as it is.
   if (!PositiveFinite(Value)) return;
-  FMagnification = Value;
+  FState->View.Magnification = Value;
   Paint();
 }
 
 void TGeoMap::SetTopLeft(const TPoint& P) {
-  FTopLeft = P;
+  FState->View.TopLeft = P;
   Paint();
 }
 
+void TGeoMap::SetView(const TPoint& TopLeft, double Magnification) {
+  if (!PositiveFinite(Magnification)) return;
+  FState->View.TopLeft = TopLeft;
+  FState->View.Magnification = Magnification;
+  Paint();
+}
+
+bool TGeoMap::ZoomAt(double Factor, const TPoint& ControlPoint) {
+  if (!PositiveFinite(Factor)) return false;
+  const double m = FState->View.Magnification;
+  const double m2 = std::clamp(m * Factor, MinMagnification, MaxMagnification);
+  if (m2 == m) return false;
+  // The map pixel under ControlPoint, P / m + TopLeft, stays under it.
+  const TPoint tl = FState->View.TopLeft;
+  SetView(TPoint{RoundToPixel(ControlPoint.X / m + tl.X - ControlPoint.X / m2),
+                 RoundToPixel(ControlPoint.Y / m + tl.Y - ControlPoint.Y / m2)},
+          m2);
+  return true;
+}
+
 void TGeoMap::PanMapToFillWindow() {
-  const double limX = FMapWidth - GetWidth() / FMagnification;
-  if (FTopLeft.X > limX) FTopLeft.X = RoundToPixel(limX);
-  const double limY = FMapHeight - GetHeight() / FMagnification;
-  if (FTopLeft.Y > limY) FTopLeft.Y = RoundToPixel(limY);
-  if (FTopLeft.X < 0) FTopLeft.X = 0;
-  if (FTopLeft.Y < 0) FTopLeft.Y = 0;
+  const double limX = FState->Image.Width - GetWidth() / FState->View.Magnification;
+  if (FState->View.TopLeft.X > limX) FState->View.TopLeft.X = RoundToPixel(limX);
+  const double limY = FState->Image.Height - GetHeight() / FState->View.Magnification;
+  if (FState->View.TopLeft.Y > limY) FState->View.TopLeft.Y = RoundToPixel(limY);
+  if (FState->View.TopLeft.X < 0) FState->View.TopLeft.X = 0;
+  if (FState->View.TopLeft.Y < 0) FState->View.TopLeft.Y = 0;
 }
 
 void TGeoMap::BringMapPixelToCenter(const TPoint& P) {
-  FTopLeft.X = RoundToPixel(static_cast<double>(P.X) - HalfExtent(GetWidth(), FMagnification));
-  FTopLeft.Y = RoundToPixel(static_cast<double>(P.Y) - HalfExtent(GetHeight(), FMagnification));
+  FState->View.TopLeft.X = RoundToPixel(static_cast<double>(P.X) - HalfExtent(GetWidth(), FState->View.Magnification));
+  FState->View.TopLeft.Y = RoundToPixel(static_cast<double>(P.Y) - HalfExtent(GetHeight(), FState->View.Magnification));
   PanMapToFillWindow();
   Paint();
 }
 
 void TGeoMap::BringLocationToCenter(double Lat, double Long) {
   int32_t x = 0, y = 0;
-  if (!FCalibration.CalcPixelCoords(Lat, Long, x, y)) return;
+  if (!FState->Calibration.CalcPixelCoords(Lat, Long, x, y)) return;
   // Kept inside the picture itself, so that the view shows as much of it as it can.
   const auto place = [](int64_t Centre, int64_t Half, int64_t PictureSide) {
     int64_t v = Centre - Half;
@@ -82,22 +109,25 @@ void TGeoMap::BringLocationToCenter(double Lat, double Long) {
     if (v < 0) v = 0;
     return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
   };
-  FTopLeft.X = place(x, HalfExtent(GetWidth(), FMagnification), FMapImage.GetWidth());
-  FTopLeft.Y = place(y, HalfExtent(GetHeight(), FMagnification), FMapImage.GetHeight());
+  FState->View.TopLeft.X =
+      place(x, HalfExtent(GetWidth(), FState->View.Magnification), FState->Image.Bitmap.GetWidth());
+  FState->View.TopLeft.Y =
+      place(y, HalfExtent(GetHeight(), FState->View.Magnification), FState->Image.Bitmap.GetHeight());
   Paint();
 }
 
 void TGeoMap::ZoomFitPage() {
-  if (FMapWidth <= 0 || FMapHeight <= 0) return;
-  const double m = std::min(static_cast<double>(GetHeight()) / FMapHeight, static_cast<double>(GetWidth()) / FMapWidth);
+  if (FState->Image.Width <= 0 || FState->Image.Height <= 0) return;
+  const double m = std::min(static_cast<double>(GetHeight()) / FState->Image.Height,
+                            static_cast<double>(GetWidth()) / FState->Image.Width);
   if (!PositiveFinite(m)) return;
-  FMagnification = m;
+  FState->View.Magnification = m;
   SetTopLeft(TPoint{0, 0});
 }
 
 void TGeoMap::ResizeMap(double Factor) {
-  if (FMapWidth <= 0 || FMapHeight <= 0 || !PositiveFinite(Factor)) return;
-  const int32_t w = FMapImage.GetWidth(), h = FMapImage.GetHeight();
+  if (FState->Image.Width <= 0 || FState->Image.Height <= 0 || !PositiveFinite(Factor)) return;
+  const int32_t w = FState->Image.Bitmap.GetWidth(), h = FState->Image.Bitmap.GetHeight();
   const int64_t newW = ResampledSide(w, Factor), newH = ResampledSide(h, Factor);
   // A side below one pixel would erase the map and collapse its calibration.
   if (newW < 1 || newH < 1) return;
@@ -108,38 +138,40 @@ void TGeoMap::ResizeMap(double Factor) {
   TBitmap resampled;
   resampled.SetPixelFormat(pf24bit);
   resampled.SetSize(static_cast<int32_t>(newW), static_cast<int32_t>(newH));
-  SetStretchBltMode(*resampled.GetCanvas(), FAntiAliasing ? HALFTONE : COLORONCOLOR);
-  StretchBlt(*resampled.GetCanvas(), 0, 0, resampled.GetWidth(), resampled.GetHeight(), *FMapImage.GetCanvas(), 0, 0,
-             w, h);
-  FCacheMag = 0.0;
-  FMapImage.Assign(&resampled);
+  SetStretchBltMode(*resampled.GetCanvas(), FState->Style.AntiAliasing ? HALFTONE : COLORONCOLOR);
+  StretchBlt(*resampled.GetCanvas(), 0, 0, resampled.GetWidth(), resampled.GetHeight(),
+             *FState->Image.Bitmap.GetCanvas(), 0, 0, w, h);
+  FState->Cache.Mag = 0.0;
+  FState->Image.Bitmap.Assign(&resampled);
 
   // Everything held in map-image pixels moves with the picture.
-  FCalibration.ScalePixelCoords(Factor);
-  for (int32_t i = 0; i < FMTraceCount; ++i) {
-    TMTracePoint& p = FMouseTrace[static_cast<std::size_t>(i)];
+  FState->Calibration.ScalePixelCoords(Factor);
+  for (int32_t i = 0; i < FState->Trace.Count; ++i) {
+    TMTracePoint& p = FState->Trace.Points[static_cast<std::size_t>(i)];
     p.X *= Factor;
     p.Y *= Factor;
   }
-  FLastMouseDownPos = TPoint{RoundToPixel(FLastMouseDownPos.X * Factor), RoundToPixel(FLastMouseDownPos.Y * Factor)};
+  FState->Gestures.LastMouseDownPos = TPoint{RoundToPixel(FState->Gestures.LastMouseDownPos.X * Factor),
+                                             RoundToPixel(FState->Gestures.LastMouseDownPos.Y * Factor)};
   // The calibration learns the new size first, so that its corners and resolution
   // are those of the new picture.
   MapImageChanged();
-  FCalibration.RecalcCalibration();
+  FState->Calibration.RecalcCalibration();
 
   TakeOnMapImage();
   Paint();
 }
 
 void TGeoMap::ResizeMap(int32_t NewSize) {
-  if (FMapWidth <= 0 || FMapHeight <= 0) return;
-  ResizeMap(static_cast<double>(NewSize) / std::max(FMapWidth, FMapHeight));
+  if (FState->Image.Width <= 0 || FState->Image.Height <= 0) return;
+  ResizeMap(static_cast<double>(NewSize) / std::max(FState->Image.Width, FState->Image.Height));
 }
 
 void TGeoMap::ZoomStateOnStack() {
   if (GetComponentState() & csLoading) return;
-  FZoomStack[static_cast<std::size_t>(FZoomStackPtr)] = TZoomStackEntry{FTopLeft, FMagnification};
-  FZoomStackPtr = FZoomStackPtr % ZoomStackSize + 1;
+  FState->View.ZoomStack[static_cast<std::size_t>(FState->View.ZoomStackPtr)] =
+      TZoomStackEntry{FState->View.TopLeft, FState->View.Magnification};
+  FState->View.ZoomStackPtr = FState->View.ZoomStackPtr % ZoomStackSize + 1;
 }
 
 void TGeoMap::ZoomHistory(int32_t Index) {
@@ -147,33 +179,39 @@ void TGeoMap::ZoomHistory(int32_t Index) {
   const TZoomStackEntry e = GetZoomStackEntry(Index);
   // Every pushed view has a usable scale; an empty slot (all zero) has none.
   if (!PositiveFinite(e.Magnification)) return;
-  FTopLeft = e.TopLeft;
-  FMagnification = e.Magnification;
+  FState->View.TopLeft = e.TopLeft;
+  FState->View.Magnification = e.Magnification;
   Paint();
 }
 
 void TGeoMap::ClearZoomHistory() {
-  FZoomStack = {};
-  FZoomStackPtr = 1;
+  FState->View.ZoomStack = {};
+  FState->View.ZoomStackPtr = 1;
   ZoomStateOnStack();
 }
 
 TZoomStackEntry TGeoMap::GetZoomStackEntry(int32_t Index) const {
   if (Index < 1 - ZoomStackSize || Index > 0) return {};
-  int32_t k = FZoomStackPtr + Index - 1;
+  int32_t k = FState->View.ZoomStackPtr + Index - 1;
   if (k < 1) k += ZoomStackSize;
-  return FZoomStack[static_cast<std::size_t>(k)];
+  return FState->View.ZoomStack[static_cast<std::size_t>(k)];
+}
+
+bool TGeoMap::GetLastMClick(double& Lat, double& Long) const {
+  if (!FState->Gestures.HasMouseDown) return false;
+  return FState->Calibration.CalcLatLong(FState->Gestures.LastMouseDownPos.X, FState->Gestures.LastMouseDownPos.Y, Lat,
+                                         Long);
 }
 
 double TGeoMap::GetLastMClickLatitude() const {
   bool valid = false;
-  const double lat = FCalibration.CalcLatitude(FLastMouseDownPos, valid);
+  const double lat = FState->Calibration.CalcLatitude(FState->Gestures.LastMouseDownPos, valid);
   return valid ? lat : 0.0;
 }
 
 double TGeoMap::GetLastMClickLongitude() const {
   bool valid = false;
-  const double lon = FCalibration.CalcLongitude(FLastMouseDownPos, valid);
+  const double lon = FState->Calibration.CalcLongitude(FState->Gestures.LastMouseDownPos, valid);
   return valid ? lon : 0.0;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "platform/graphics.h"
 
 namespace {
@@ -15,7 +16,7 @@ using namespace vrk;
 class TBenchMap : public TGeoMap {
  public:
   using TGeoMap::TGeoMap;
-  void SetTraceCount(int32_t Count) { FMTraceCount = Count; }
+  void SetTraceCount(int32_t Count) { State().Trace.Count = Count; }
   // Count points of a wandering pen: segments of 5 to 20 pixels, strokes of ~60 points.
   void SeedHandwriting(int32_t Count) {
     double x = 250, y = 200, heading = 0;
@@ -24,10 +25,10 @@ class TBenchMap : public TGeoMap {
       const double step = 5 + 15 * (0.5 + 0.5 * std::sin(i * 1.3));
       x = std::fmod(x + step * std::cos(heading) + 500, 500);
       y = std::fmod(y + step * std::sin(heading) + 400, 400);
-      FMouseTrace[static_cast<std::size_t>(i)] =
+      State().Trace.Points[static_cast<std::size_t>(i)] =
           TMTracePoint{std::round(x), std::round(y), static_cast<int16_t>(i % 60 == 59 ? 3 : 2), clWhite};
     }
-    FMTraceCount = Count;
+    State().Trace.Count = Count;
   }
 };
 

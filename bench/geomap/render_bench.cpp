@@ -12,6 +12,7 @@
 
 #include "alloc_count.h"
 #include "geomap/geomap.h"
+#include "geomap/internal/geomap_state.h"
 
 using namespace vrk;
 
@@ -50,8 +51,8 @@ class TBenchMap : public TGeoMap {
     SetSuppressPaint(false);
   }
   void RebuildCache() {
-    FCacheMag = 0.0;
-    UpdateScaledMapCache();
+    State().Cache.Mag = 0.0;
+    UpdateScaledMapCache(ControlView(nullptr));
   }
 };
 

@@ -27,6 +27,9 @@ struct TMapView {
   // the area has the tile's top-left corner here; (0, 0) when the canvas holds the
   // whole area. Canvas pixel = area pixel - Offset.
   TPoint Offset;
+  // An output's view (a bitmap or a page): drawn from the map image itself at the
+  // exact scale, never from the control's scaled-map cache.
+  bool Output = false;
 
   // Map-image pixel to drawn-area pixel: rnd((P - TopLeft) * Magnification),
   // computed in double and saturated to 32 bits.

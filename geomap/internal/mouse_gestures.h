@@ -9,10 +9,11 @@
 #include <cstdint>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 
 namespace vrk {
 
-// TGeoMap befriends this struct, so its nested handlers reach the gesture fields.
+// TGeoMap befriends this struct, so its nested handlers reach the gesture state.
 struct TMouseGestures {
   // V limited to Lo..Hi: the lower bound first, then the upper, so that an empty
   // range (a control 0 wide) gives Hi.
@@ -41,7 +42,7 @@ struct TMouseGestures {
   // Feedback on the window canvas: white pen in exclusive-or with a clear brush, then
   // pen mode copy and brush and pen style solid again. Every family shows its shape
   // through here, so the window always holds exactly the shapes recorded in
-  // TGeoMap::FFeedback.
+  // the control state's Feedback.
   class TFeedback : public THandler {
    public:
     using THandler::THandler;
@@ -56,24 +57,24 @@ struct TMouseGestures {
     void Restore();
 
    private:
-    void Draw(const TGeoMap::TFeedbackShape& Shape);
+    void Draw(const TGeoMap::TState::TFeedbackShape& Shape);
     bool StillDragged(TSlot Slot) const;
   };
 
   // The moving corner shared by the zoom box, the selection rectangle and MouseBox:
-  // FBoxCurrent, shown as a rectangle from a fixed corner.
+  // Gestures.BoxCurrent, shown as a rectangle from a fixed corner.
   class TBoxCorner : public THandler {
    public:
     using THandler::THandler;
-    // FBoxAnchor := FBoxCurrent := (X, Y); the slot shows the empty box.
+    // BoxAnchor := BoxCurrent := (X, Y); the slot shows the empty box.
     void Anchor(TSlot Slot, TKind Kind, int32_t X, int32_t Y);
     // X limited to Lo..Width and Y to Lo..Height; the slot shows Fixed-(X, Y);
-    // FBoxCurrent := (X, Y).
+    // BoxCurrent := (X, Y).
     void Track(TSlot Slot, TKind Kind, const TPoint& Fixed, int32_t Lo, int32_t& X, int32_t& Y);
   };
 
   // Pan and drag zoom: a gesture starts at the first move with the left button held
-  // (FPanStartPos, FPanStartTopLeft), lasts while moves come with it held, and ends at
+  // (PanStartPos, PanStartTopLeft), lasts while moves come with it held, and ends at
   // the first move without it; every release pushes the view on the zoom history.
   class TViewDrag : public THandler {
    public:
@@ -128,7 +129,7 @@ struct TMouseGestures {
     void Reset();
   };
 
-  // The rectangle MouseBox waits for (FMouseBoxState 0 idle, 1 waiting for the
+  // The rectangle MouseBox waits for (MouseBoxState 0 idle, 1 waiting for the
   // press, 2 dragging, 3 finished).
   class TMouseBoxRequest : public THandler {
    public:

@@ -237,6 +237,21 @@ TEST_F(AtlasMaps, ChoiceOfTheNextFinerAndCoarserMap) {
   EXPECT_EQ(Atlas.GetCurrentMap(), 6);
 }
 
+// A press the shown map cannot place (here: no map shown yet) zooms nowhere, even
+// where a registered map covers (0, 0) and would take a right click at "0, 0".
+TEST_F(AtlasMaps, ZoomModeClickWithoutAPositionKeepsTheMap) {
+  RegisterAll();
+  ASSERT_TRUE(Atlas.RegisterMap(WriteMap(Dir, {"World", "World", 5000, -10, -10, 10, 10})));
+  ASSERT_EQ(Atlas.GetCurrentMap(), 0);
+  ClickZoomButton();
+  ASSERT_TRUE(Atlas.GetZoomButton()->GetDown());
+  for (TMouseButton b : {mbRight, mbLeft}) {
+    ClickAt(160, PanelH + 240, b);
+    EXPECT_EQ(Atlas.GetCurrentMap(), 0) << b;
+    EXPECT_EQ(Atlas.GetGeoMap()->GetMapWidth(), 0) << b;
+  }
+}
+
 TEST_F(AtlasMaps, ZoomingThroughClicksInZoomMode) {
   RegisterAll();
   TGeoMap& map = *Atlas.GetGeoMap();

@@ -29,11 +29,11 @@ namespace {
 class TFileMap : public test::TTestGeoMap {
  public:
   TFileMap() : test::TTestGeoMap(nullptr) { SetName("Map1"); }
-  TCalibData& Edit() { return FCalibration.EditCalibData(); }
-  int32_t GratRows() const { return FCalibration.GetGratMat().GetNrRows(); }
+  TCalibData& Edit() { return State().Calibration.EditCalibData(); }
+  int32_t GratRows() const { return State().Calibration.GetGratMat().GetNrRows(); }
   // Counts the pictures built, not the calls of Paint.
   void Paint() override {
-    if (!GetSuppressPaint()) ++Built;
+    if (!GetSuppressPaint() && State().Painting.BatchDepth == 0) ++Built;
     test::TTestGeoMap::Paint();
   }
   int Built = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 #include "control_test_support.h"
 #include "geomap/geomap.h"
@@ -129,6 +131,85 @@ TEST(ControlPaint, OffScreenPictureGrowsToTheControlAndNeverShrinks) {
   // The frame follows the control's size, not the picture's.
   EXPECT_EQ(Window(map).GetPixel(199, 149), 0x000000u);
   EXPECT_EQ(Window(map).GetPixel(198, 148), Silver15);
+}
+
+// A control with a map whose pictures are counted, each with the magnification it
+// was built at.
+struct TBatchFixture {
+  TTestGeoMap map{nullptr};
+  std::vector<double> built;
+  TBatchFixture() {
+    TBitmap bmp;
+    test::FillBitmap(bmp, 600, 500, 0xFFFFFF);
+    map.SetMapBitMap(bmp);
+    map.OnDataRendered = [this](TObject*, TCanvas*) { built.push_back(map.GetMagnification()); };
+  }
+};
+
+TEST(ControlPaint, PaintBatchShowsItsChangesOnceWhenTheOutermostEnds) {
+  TBatchFixture f;
+  {
+    const TGeoMap::TPaintBatch outer(f.map);
+    f.map.SetColorBakGnd(0x102030);
+    {
+      const TGeoMap::TPaintBatch inner(f.map);
+      f.map.SetMagnification(2.0);
+      f.map.SetTopLeft(TPoint{10, 20});
+    }
+    EXPECT_TRUE(f.built.empty()) << "the inner batch ended inside the outer one";
+    f.map.SetShowGrat(sgLines);
+    EXPECT_TRUE(f.built.empty());
+  }
+  EXPECT_EQ(f.built, (std::vector<double>{2.0}));
+
+  // Nothing asked for a paint: nothing is painted.
+  { const TGeoMap::TPaintBatch batch(f.map); }
+  EXPECT_EQ(f.built.size(), 1u);
+
+  // A suppressed control stays unpainted; clearing SuppressPaint paints as before.
+  f.map.SetSuppressPaint(true);
+  {
+    const TGeoMap::TPaintBatch batch(f.map);
+    f.map.SetMagnification(3.0);
+  }
+  EXPECT_EQ(f.built.size(), 1u);
+  f.map.SetSuppressPaint(false);
+  EXPECT_EQ(f.built, (std::vector<double>{2.0, 3.0}));
+}
+
+TEST(ControlPaint, PaintBatchEndedByAnExceptionStillPaintsOnce) {
+  TBatchFixture f;
+  try {
+    const TGeoMap::TPaintBatch batch(f.map);
+    f.map.SetMagnification(1.5);
+    f.map.SetMagnification(4.0);
+    throw std::runtime_error("host");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(f.built, (std::vector<double>{4.0}));
+
+  // The paint at the end fails: its error propagates from a batch that ended normally,
+  // and gives way to the exception a batch ends by.
+  f.map.OnDataRendered = [](TObject*, TCanvas*) { throw std::logic_error("hook"); };
+  EXPECT_THROW(
+      {
+        const TGeoMap::TPaintBatch batch(f.map);
+        f.map.SetMagnification(2.0);
+      },
+      std::logic_error);
+  EXPECT_THROW(
+      {
+        const TGeoMap::TPaintBatch batch(f.map);
+        f.map.SetMagnification(3.0);
+        throw std::runtime_error("host");
+      },
+      std::runtime_error);
+  EXPECT_EQ(f.map.GetMagnification(), 3.0);
+  // No batch is left open behind: the next change paints at once.
+  f.built.clear();
+  f.map.OnDataRendered = [&f](TObject*, TCanvas*) { f.built.push_back(f.map.GetMagnification()); };
+  f.map.SetMagnification(5.0);
+  EXPECT_EQ(f.built, (std::vector<double>{5.0}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "platform/graphics.h"
 #include "platform/jpeg.h"
 
@@ -26,21 +27,22 @@ class TTestGeoMap : public TGeoMap {
   void SeedLandMarks(int32_t Count) {
     SetLandMarkCapacity(std::max(LandMarkBlock, ((Count + LandMarkBlock - 1) / LandMarkBlock) * LandMarkBlock));
     for (int32_t i = 0; i < Count; ++i) {
-      TLandMark lm = FLandMarkTemplate;
+      TLandMark lm = State().LandMarks.Template;
       lm.Latitude = i + 1;
       lm.Longitude = -(i + 1);
-      FLandMarks[static_cast<std::size_t>(i)] = lm;
+      State().LandMarks.List[static_cast<std::size_t>(i)] = lm;
     }
-    FNumLandMarks = Count;
+    State().LandMarks.Count = Count;
   }
-  const TLandMark& LandMark(int32_t Index) const { return FLandMarks[static_cast<std::size_t>(Index - 1)]; }
-  const TLandMark& Template() const { return FLandMarkTemplate; }
+  const TLandMark& LandMark(int32_t Index) const { return State().LandMarks.List[static_cast<std::size_t>(Index - 1)]; }
+  const TLandMark& Template() const { return State().LandMarks.Template; }
   // Pixels of the off-screen picture are read through its canvas.
-  TCanvas& InternalCanvas() { return *FInternalMapImg.GetCanvas(); }
+  TCanvas& InternalCanvas() { return *State().Painting.Picture.GetCanvas(); }
 
   void SeedTrace(int32_t Count) {
-    for (int32_t i = 0; i < Count; ++i) FMouseTrace[static_cast<std::size_t>(i)] = TMTracePoint{1.0 * i, 2.0 * i, 0, 0};
-    FMTraceCount = Count;
+    for (int32_t i = 0; i < Count; ++i)
+      State().Trace.Points[static_cast<std::size_t>(i)] = TMTracePoint{1.0 * i, 2.0 * i, 0, 0};
+    State().Trace.Count = Count;
   }
 
   int PaintCount = 0;

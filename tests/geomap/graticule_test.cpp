@@ -15,6 +15,7 @@
 #include "calibration_test_util.h"
 #include "geomap/geomapcontrol.h"
 #include "geomap/graticule.h"
+#include "geomap/internal/geomap_state.h"
 #include "geomap/internal/map_view.h"
 #include "platform/graphics.h"
 
@@ -46,7 +47,7 @@ class TLayerMap : public TGeoMap {
     v.Offset = Offset;
     DrawGraticuleLayer(v);
   }
-  void SetCorners(const TCoords& C) { FCalibration.EditCalibData().Corners = C; }
+  void SetCorners(const TCoords& C) { State().Calibration.EditCalibData().Corners = C; }
 
   // A blank map image of W x H pixels.
   void TakeMap(int32_t W, int32_t H) {

@@ -31,13 +31,14 @@ class TLandMarkMap : public test::TTestGeoMap {
   using TTestGeoMap::TTestGeoMap;
   void SetLandMarks(const std::vector<TLandMark>& List) {
     SeedLandMarks(static_cast<int32_t>(List.size()));
-    for (std::size_t i = 0; i < List.size(); ++i) FLandMarks[i] = List[i];
+    for (std::size_t i = 0; i < List.size(); ++i) State().LandMarks.List[i] = List[i];
   }
   std::vector<TLandMark> LandMarks() const {
-    return std::vector<TLandMark>(FLandMarks.begin(), FLandMarks.begin() + FNumLandMarks);
+    const TState::TLandMarks& l = State().LandMarks;
+    return std::vector<TLandMark>(l.List.begin(), l.List.begin() + l.Count);
   }
-  int32_t HighLM() const { return FHighLM; }
-  void SetHighLMField(int32_t V) { FHighLM = V; }
+  int32_t HighLM() const { return State().LandMarks.HighLM; }
+  void SetHighLMField(int32_t V) { State().LandMarks.HighLM = V; }
 };
 
 std::string Fixture(const std::string& Name) { return std::string(VRK_TEST_DATA_DIR) + "/geomap/" + Name; }

@@ -19,21 +19,23 @@ namespace vrk::test {
 class TMouseMap : public TTestGeoMap {
  public:
   using TTestGeoMap::TTestGeoMap;
-  bool PanDragging() const { return FPanDragging; }
-  bool ZoomBoxActive() const { return FZoomBoxActive; }
-  bool SelectRectActive() const { return FSelectRectActive; }
-  bool RubberLineActive() const { return FRubberLineActive; }
-  int MouseBoxState() const { return FMouseBoxState; }
-  int32_t ZoomStackPtr() const { return FZoomStackPtr; }
-  TPoint LastMouseDownPos() const { return FLastMouseDownPos; }
-  TPoint BoxAnchor() const { return FBoxAnchor; }
-  TPoint BoxCurrent() const { return FBoxCurrent; }
-  TPoint RubberLineStart() const { return FRubberLineStart; }
-  TPoint RubberLineEnd() const { return FRubberLineEnd; }
-  const TMTracePoint& RawTracePoint(int32_t Index) const { return FMouseTrace[static_cast<std::size_t>(Index - 1)]; }
+  bool PanDragging() const { return State().Gestures.PanDragging; }
+  bool ZoomBoxActive() const { return State().Gestures.ZoomBoxActive; }
+  bool SelectRectActive() const { return State().Gestures.SelectRectActive; }
+  bool RubberLineActive() const { return State().Gestures.RubberLineActive; }
+  int MouseBoxState() const { return State().Gestures.MouseBoxState; }
+  int32_t ZoomStackPtr() const { return State().View.ZoomStackPtr; }
+  TPoint LastMouseDownPos() const { return State().Gestures.LastMouseDownPos; }
+  TPoint BoxAnchor() const { return State().Gestures.BoxAnchor; }
+  TPoint BoxCurrent() const { return State().Gestures.BoxCurrent; }
+  TPoint RubberLineStart() const { return State().Gestures.RubberLineStart; }
+  TPoint RubberLineEnd() const { return State().Gestures.RubberLineEnd; }
+  const TMTracePoint& RawTracePoint(int32_t Index) const {
+    return State().Trace.Points[static_cast<std::size_t>(Index - 1)];
+  }
   void SetView(double Magnification, const TPoint& TopLeft) {
-    FMagnification = Magnification;
-    FTopLeft = TopLeft;
+    State().View.Magnification = Magnification;
+    State().View.TopLeft = TopLeft;
   }
 };
 

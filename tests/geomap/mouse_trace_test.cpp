@@ -169,5 +169,46 @@ TEST_F(MouseTrace, ReadsPointsBackInDegreesWhenCalibrated) {
   EXPECT_EQ(p.Color, clWhite);
 }
 
+// Points given by the host are recorded as drawn ones are, in the trace's colour and
+// mode, with the strokes they are told; each repaints, and the painted picture shows
+// the segments within the strokes only.
+TEST_F(MouseTrace, AddTracePointRecordsStrokesAsTheMouseDoes) {
+  map.SetMouseTraceColor(0x0000FF);
+  map.SetMouseTraceInvert(false);
+  const struct {
+    TPoint P;
+    bool End;
+  } points[] = {{{10, 10}, false}, {{60, 10}, false}, {{60, 60}, true}, {{10, 60}, false}, {{10, 100}, true}};
+  const int paints = map.PaintCount;
+  for (const auto& p : points) EXPECT_TRUE(map.AddTracePoint(p.P, p.End));
+  EXPECT_EQ(map.PaintCount, paints + 5);
+  ASSERT_EQ(map.GetMTraceCount(), 5);
+  for (int32_t i = 1; i <= 5; ++i) {
+    const TPoint p = points[i - 1].P;
+    const int16_t flags = points[i - 1].End ? mtfStrokeEnd : 0;
+    EXPECT_EQ(map.RawTracePoint(i), (TMTracePoint{1.0 * p.X, 1.0 * p.Y, flags, 0x0000FF})) << i;
+  }
+  TCanvas& window = *map.GetCanvas();
+  EXPECT_EQ(window.GetPixel(35, 10), 0x0000FFu);
+  EXPECT_EQ(window.GetPixel(60, 35), 0x0000FFu);
+  EXPECT_EQ(window.GetPixel(10, 80), 0x0000FFu);
+  EXPECT_NE(window.GetPixel(35, 60), 0x0000FFu) << "no segment across the end of a stroke";
+
+  // The inverted mode is recorded with the point.
+  map.SetMouseTraceInvert(true);
+  EXPECT_TRUE(map.AddTracePoint(TPoint{5, 5}, false));
+  EXPECT_EQ(map.RawTracePoint(6).Flags, mtfInverted);
+}
+
+TEST_F(MouseTrace, AddTracePointStopsAtTheTraceCapacity) {
+  map.SeedTrace(TGeoMap::MaxMouseTracePoints - 1);
+  EXPECT_TRUE(map.AddTracePoint(TPoint{1, 2}, true));
+  const int paints = map.PaintCount;
+  EXPECT_FALSE(map.AddTracePoint(TPoint{3, 4}, false));
+  EXPECT_EQ(map.GetMTraceCount(), TGeoMap::MaxMouseTracePoints);
+  EXPECT_EQ(map.RawTracePoint(TGeoMap::MaxMouseTracePoints).X, 1.0);
+  EXPECT_EQ(map.PaintCount, paints);
+}
+
 }  // namespace
 }  // namespace vrk

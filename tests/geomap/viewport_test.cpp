@@ -18,7 +18,10 @@ using test::TTestGeoMap;
 class TViewMap : public TTestGeoMap {
  public:
   using TTestGeoMap::TTestGeoMap;
-  void SetLastMouseDown(const TPoint& P) { FLastMouseDownPos = P; }
+  void SetLastMouseDown(const TPoint& P) {
+    State().Gestures.LastMouseDownPos = P;
+    State().Gestures.HasMouseDown = true;
+  }
 };
 
 // A control holding a white map of the given size.
@@ -252,6 +255,94 @@ TEST(Viewport, ResizeMapRefusesFactorsThatWouldRuinTheMap) {
   EXPECT_EQ(map.GetTopLeft(), (TPoint{3, 4}));
   EXPECT_TRUE(map.GetCalibData() == before);
   EXPECT_EQ(map.PaintCount, paints);
+}
+
+TEST(Viewport, SetViewTakesBothWithOnePaint) {
+  TViewMap map(nullptr);
+  LoadMap(map, 400, 300);
+  const int paints = map.PaintCount;
+  map.SetView(TPoint{-7, 250}, 2.5);
+  EXPECT_EQ(map.GetTopLeft(), (TPoint{-7, 250}));  // not confined
+  EXPECT_EQ(map.GetMagnification(), 2.5);
+  EXPECT_EQ(map.PaintCount, paints + 1);
+  for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+    map.SetView(TPoint{1, 1}, bad);
+    EXPECT_EQ(map.GetTopLeft(), (TPoint{-7, 250})) << bad;
+    EXPECT_EQ(map.GetMagnification(), 2.5) << bad;
+  }
+  EXPECT_EQ(map.PaintCount, paints + 1);
+}
+
+// The map pixel under the control point is P / M + TopLeft before and after; the new
+// TopLeft is rnd(TopLeft + P / M - P / M'), worked by hand.
+TEST(Viewport, ZoomAtKeepsTheControlPointOnItsMapPixel) {
+  const struct {
+    double Mag;
+    TPoint TopLeft;
+    double Factor;
+    TPoint At;
+    double NewMag;
+    TPoint NewTopLeft;
+    TPoint Fixed;  // map pixel under At, before and after
+  } cases[] = {
+      // 200 / 1 + 100 = 300, 100 / 1 + 50 = 150; 300 - 200 / 2 = 200, 150 - 100 / 2 = 100.
+      {1.0, {100, 50}, 2.0, {200, 100}, 2.0, {200, 100}, {300, 150}},
+      // 100 / 2 + 200 = 250, 60 / 2 + 10 = 40; 250 - 100 / 1 = 150, 40 - 60 / 1 = -20.
+      {2.0, {200, 10}, 0.5, {100, 60}, 1.0, {150, -20}, {250, 40}},
+      // 0.8 * 1.25 is 1 in doubles: 100 / 0.8 - 100 = 25, 32 / 0.8 - 32 = 8.
+      {0.8, {0, 0}, 1.25, {100, 32}, 1.0, {25, 8}, {125, 40}},
+      // Limited to MaxMagnification: 5000 * 4 -> 10000; (0, 0) stays on TopLeft.
+      {5000.0, {7, 9}, 4.0, {0, 0}, TGeoMap::MaxMagnification, {7, 9}, {7, 9}},
+      // Limited to MinMagnification: 2e-4 / 4 -> 1e-4; 1 / 2e-4 = 5000, 1 / 1e-4 = 10000,
+      // so TopLeft moves by -5000.
+      {2e-4, {0, 0}, 0.25, {1, 0}, TGeoMap::MinMagnification, {-5000, 0}, {5000, 0}},
+  };
+  for (const auto& c : cases) {
+    TViewMap map(nullptr);
+    map.SetView(c.TopLeft, c.Mag);
+    ASSERT_EQ(map.ControlToMapImage(c.At), c.Fixed) << c.Mag;
+    const int paints = map.PaintCount;
+    EXPECT_TRUE(map.ZoomAt(c.Factor, c.At)) << c.Mag;
+    EXPECT_EQ(map.GetMagnification(), c.NewMag) << c.Mag;
+    EXPECT_EQ(map.GetTopLeft(), c.NewTopLeft) << c.Mag;
+    EXPECT_EQ(map.ControlToMapImage(c.At), c.Fixed) << c.Mag;
+    EXPECT_EQ(map.PaintCount, paints + 1) << c.Mag;
+  }
+
+  // A zoom that changes nothing, or a factor that is no scale, leaves view and window.
+  TViewMap map(nullptr);
+  map.SetView(TPoint{3, 4}, TGeoMap::MaxMagnification);
+  const int paints = map.PaintCount;
+  for (double f : {2.0, 1.0, 0.0, -2.0, std::nan(""), HUGE_VAL}) EXPECT_FALSE(map.ZoomAt(f, TPoint{50, 50})) << f;
+  EXPECT_EQ(map.GetMagnification(), TGeoMap::MaxMagnification);
+  EXPECT_EQ(map.GetTopLeft(), (TPoint{3, 4}));
+  EXPECT_EQ(map.PaintCount, paints);
+}
+
+TEST(Viewport, LastClickIsKnownOnlyAfterAPressTheMapCanPlace) {
+  TViewMap map(nullptr);
+  LoadMap(map, 400, 300);
+  double lat = -1.0, lon = -1.0;
+  // A press before the map is calibrated cannot be placed.
+  map.MouseDown(mbLeft, 0, 30, 20);
+  EXPECT_FALSE(map.GetLastMClick(lat, lon));
+  EXPECT_EQ(lat, -1.0);
+  EXPECT_EQ(lon, -1.0);
+
+  TViewMap fresh(nullptr);
+  LoadMap(fresh, 400, 300);
+  CalibrateEquiRect(fresh);
+  // Calibrated, but no press yet: unknown, although (0, 0) lies on the map.
+  EXPECT_FALSE(fresh.GetLastMClick(lat, lon));
+  EXPECT_EQ(lat, -1.0);
+  fresh.SetView(TPoint{60, 100}, 2.0);
+  // Control (30, 20) is map pixel (15 + 60, 10 + 100): 47 - 110 / 200, 10 + 75 / 150.
+  fresh.MouseDown(mbLeft, 0, 30, 20);
+  ASSERT_TRUE(fresh.GetLastMClick(lat, lon));
+  EXPECT_NEAR(lat, 46.45, 1e-9);
+  EXPECT_NEAR(lon, 10.5, 1e-9);
+  EXPECT_NEAR(fresh.GetLastMClickLatitude(), 46.45, 1e-9);
+  EXPECT_NEAR(fresh.GetLastMClickLongitude(), 10.5, 1e-9);
 }
 
 }  // namespace

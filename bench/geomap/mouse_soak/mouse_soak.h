@@ -10,6 +10,7 @@
 #include <string>
 
 #include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/graphics.h"
@@ -29,17 +30,18 @@ struct TSoakResult {
 class TSoakMap : public TGeoMap {
  public:
   using TGeoMap::TGeoMap;
-  int32_t ZoomStackPtr() const { return FZoomStackPtr; }
-  TZoomStackEntry Slot(int32_t I) const { return FZoomStack[static_cast<std::size_t>(I)]; }
-  TBitmap& Picture() { return FInternalMapImg; }
-  const std::array<TFeedbackShape, 4>& Feedback() const { return FFeedback; }
+  int32_t ZoomStackPtr() const { return State().View.ZoomStackPtr; }
+  TZoomStackEntry Slot(int32_t I) const { return State().View.ZoomStack[static_cast<std::size_t>(I)]; }
+  TBitmap& Picture() { return State().Painting.Picture; }
+  const std::array<TState::TFeedbackShape, 4>& Feedback() const { return State().Feedback; }
   // A shape on the window belongs to a gesture in progress; right after a paint, to
   // one still dragged in its own mode.
   bool FeedbackMatchesGestures(bool AfterPaint) const {
-    const bool active[4] = {FZoomBoxActive, FSelectRectActive, FRubberLineActive, FMouseBoxState == 2};
-    const bool ownMode[4] = {FMouseMode == maZoomBox, FMouseMode == maSelectRect, FMouseMode == maRubberLine, true};
+    const TState::TGestures& g = State().Gestures;
+    const bool active[4] = {g.ZoomBoxActive, g.SelectRectActive, g.RubberLineActive, g.MouseBoxState == 2};
+    const bool ownMode[4] = {g.MouseMode == maZoomBox, g.MouseMode == maSelectRect, g.MouseMode == maRubberLine, true};
     for (std::size_t i = 0; i < 4; ++i)
-      if (FFeedback[i].Kind != 0 && !(active[i] && (ownMode[i] || !AfterPaint))) return false;
+      if (State().Feedback[i].Kind != 0 && !(active[i] && (ownMode[i] || !AfterPaint))) return false;
     return true;
   }
 };
