@@ -203,7 +203,9 @@ std::string Quoted(std::string_view Text) {
     }
     const bool plain = len > 1 || (len == 1 && c >= 0x20 && c != 0x7F && c != '\\');
     const std::size_t take = plain ? len : 1;
-    if (i + take > Shown) {
+    const std::size_t width = plain ? len : c == '\\' ? 2 : 4;
+    // Escapes count with their written length (out begins with the quote).
+    if (out.size() - 1 + width > Shown) {
       out += "...";
       break;
     }

@@ -83,10 +83,10 @@ struct TBox {
 };
 TBox ParseBox(std::string_view Text, const std::string& What);
 
-// Input echoed in a message: in double quotes, cut to its first 40 bytes (whole
-// characters) and "..." when longer, with control bytes and bytes that are no valid
-// UTF-8 written as \xHH (a backslash as \\), so that a message stays one short line
-// and a terminal takes no command from it.
+// Input echoed in a message: in double quotes, with control bytes and bytes that are
+// no valid UTF-8 written as \xHH (a backslash as \\), cut after at most 40 bytes so
+// written (whole characters) and "..." when longer, so that a message stays one short
+// line and a terminal takes no command from it.
 std::string Quoted(std::string_view Text);
 
 // Appends Value in fixed-point notation with Decimals decimals; a value that rounds to

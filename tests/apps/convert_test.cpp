@@ -236,12 +236,16 @@ TEST(Convert, OutOfRangePositionsAreLineErrors) {
 // escapes: a huge line comes back as one short message line.
 TEST(Convert, ErrorMessagesEchoAShortEscapedPrefix) {
   const std::string huge(10 << 20, '7');
-  const TToolResult r = RunTool({"convert"}, huge + "x 8\n\x1b[2J\x01 8\n");
+  const TToolResult r = RunTool({"convert"}, huge + "x 8\n\x1b[2J\x01 8\n" + std::string(100, '\x01') + " 8\n");
   EXPECT_EQ(r.Status, 1);
   const auto err = Lines(r.Err);
-  ASSERT_EQ(err.size(), 2u) << r.Err.size();
+  ASSERT_EQ(err.size(), 3u) << r.Err.size();
   EXPECT_EQ(err[0], "vrkgeo convert: line 1: unreadable angle: \"" + std::string(40, '7') + "...\"");
   EXPECT_EQ(err[1], "vrkgeo convert: line 2: unreadable angle: \"\\x1B[2J\\x01\"");
+  // Escapes count with their written length: ten fill the 40 bytes.
+  std::string escapes;
+  for (int i = 0; i < 10; ++i) escapes += "\\x01";
+  EXPECT_EQ(err[2], "vrkgeo convert: line 3: unreadable angle: \"" + escapes + "...\"");
   const TToolResult option = RunTool({"convert", "--" + std::string(1000, 'a') + "\x07"});
   EXPECT_EQ(option.Status, 2);
   EXPECT_LT(option.Err.size(), 200u);
