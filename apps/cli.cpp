@@ -1,7 +1,5 @@
 #include "apps/cli.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include <vrkgeo.h>
 
 namespace vrk::cli {
 
@@ -64,7 +64,7 @@ TArgs::TArgs(const std::vector<TOptionDef>& Options, const std::vector<std::stri
       if (a.size() > 2) inlineValue = a.substr(2);
       shown = a.substr(0, 2);
     }
-    if (!option) throw EUsage("unknown option " + shown);
+    if (!option) throw EUsage("unknown option " + Quoted(shown));
     if (option->ValueName.empty()) {
       if (inlineValue) throw EUsage("option " + shown + " takes no value");
       store(*option, std::string());
@@ -118,7 +118,7 @@ double ParseDouble(std::string_view Text, const std::string& What) {
   if (!Text.empty() && *first == '+') ++first;
   const auto r = std::from_chars(first, last, v);
   if (Text.empty() || r.ec != std::errc() || r.ptr != last || !std::isfinite(v))
-    throw EUsage(What + ": not a number: \"" + std::string(Text) + "\"");
+    throw EUsage(What + ": not a number: " + Quoted(Text));
   return v;
 }
 
@@ -129,16 +129,16 @@ int32_t ParseInt(std::string_view Text, const std::string& What, int32_t Min, in
   if (!Text.empty() && *first == '+') ++first;
   const auto r = std::from_chars(first, last, v);
   if (Text.empty() || r.ec != std::errc() || r.ptr != last)
-    throw EUsage(What + ": not a whole number: \"" + std::string(Text) + "\"");
+    throw EUsage(What + ": not a whole number: " + Quoted(Text));
   if (v < Min || v > Max)
-    throw EUsage(What + ": " + std::string(Text) + " is outside " + std::to_string(Min) + ".." + std::to_string(Max));
+    throw EUsage(What + ": " + Quoted(Text) + " is outside " + std::to_string(Min) + ".." + std::to_string(Max));
   return static_cast<int32_t>(v);
 }
 
 std::pair<double, double> ParsePair(std::string_view Text, const std::string& What) {
   const auto comma = Text.find(',');
   if (comma == std::string_view::npos || Text.find(',', comma + 1) != std::string_view::npos)
-    throw EUsage(What + ": expected two numbers separated by a comma: \"" + std::string(Text) + "\"");
+    throw EUsage(What + ": expected two numbers separated by a comma: " + Quoted(Text));
   return {ParseDouble(Text.substr(0, comma), What), ParseDouble(Text.substr(comma + 1), What)};
 }
 
@@ -166,7 +166,7 @@ std::vector<double> ParseList(std::string_view Text, const std::string& What, st
 
 TBox ParseBox(std::string_view Text, const std::string& What) {
   const std::vector<double> v = ParseList(Text, What, 4);
-  if (v.size() != 4) throw EUsage(What + ": expected SOUTH,WEST,NORTH,EAST: \"" + std::string(Text) + "\"");
+  if (v.size() != 4) throw EUsage(What + ": expected SOUTH,WEST,NORTH,EAST: " + Quoted(Text));
   const TBox b{v[0], v[1], v[2], v[3]};
   if (b.South < -90 || b.North > 90 || b.South > b.North)
     throw EUsage(What + ": latitudes must satisfy -90 <= SOUTH <= NORTH <= 90");
@@ -175,75 +175,86 @@ TBox ParseBox(std::string_view Text, const std::string& What) {
   return b;
 }
 
+std::string Quoted(std::string_view Text) {
+  constexpr std::size_t Shown = 40;
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < Text.size()) {
+    const auto c = static_cast<unsigned char>(Text[i]);
+    // A whole UTF-8 sequence of a printable character (not a C1 control) passes.
+    std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len > 1) {
+      if (i + len > Text.size()) len = 0;
+      for (std::size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(Text[i + k]) & 0xC0) != 0x80) len = 0;
+      if (len > 1) {
+        const auto c1 = static_cast<unsigned char>(Text[i + 1]);
+        if ((c == 0xC2 && c1 < 0xA0) || (c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) ||
+            (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+          len = 0;
+      }
+    }
+    const bool plain = len > 1 || (len == 1 && c >= 0x20 && c != 0x7F && c != '\\');
+    const std::size_t take = plain ? len : 1;
+    const std::size_t width = plain ? len : c == '\\' ? 2 : 4;
+    // Escapes count with their written length (out begins with the quote).
+    if (out.size() - 1 + width > Shown) {
+      out += "...";
+      break;
+    }
+    if (plain) {
+      out.append(Text.substr(i, take));
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += "\\x";
+      out += Hex[c >> 4];
+      out += Hex[c & 15];
+    }
+    i += take;
+  }
+  out += '"';
+  return out;
+}
+
+bool AppendFixed(std::string& Out, double Value, int Decimals) {
+  char tmp[64];
+  if (!std::isfinite(Value)) return false;
+  const auto r = std::to_chars(tmp, tmp + sizeof tmp, Value, std::chars_format::fixed, Decimals);
+  if (r.ec != std::errc()) return false;
+  std::string_view s(tmp, static_cast<std::size_t>(r.ptr - tmp));
+  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string_view::npos) s.remove_prefix(1);
+  Out += s;
+  return true;
+}
+
 void WriteFileWhole(const std::string& FileName, const std::function<void(std::FILE*)>& Write) {
   if (FileName == "-") {
     Write(stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EFailure("cannot write standard output: " + SystemReason());
     return;
   }
-  const auto slash = FileName.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : FileName.substr(0, slash + 1);
-  std::string scratch = (slash == std::string::npos ? std::string() : dir) + "." +
-                        FileName.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-  const int fd = ::mkstemp(scratch.data());
-  if (fd < 0) throw EFailure("cannot create a scratch file beside " + FileName + ": " + SystemReason());
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
+  SaveFileWhole(FileName, [&](const std::string& Scratch) {
+    std::FILE* f = std::fopen(Scratch.c_str(), "wbe");
+    if (!f) throw EFailure("cannot write " + FileName + ": " + SystemReason());
+    try {
+      Write(f);
+    } catch (...) {
+      std::fclose(f);
+      throw;
+    }
+    const bool failed = std::fflush(f) != 0 || std::ferror(f);
     const std::string reason = SystemReason();
-    ::close(fd);
-    ::unlink(scratch.c_str());
-    throw EFailure("cannot write " + FileName + ": " + reason);
-  }
-  try {
-    Write(f);
-    if (std::fflush(f) != 0 || std::ferror(f) || ::fsync(fd) != 0)
-      throw EFailure("cannot write " + FileName + ": " + SystemReason());
-    // Files made by the tool get the usual permissions, not mkstemp's private ones.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  } catch (...) {
-    std::fclose(f);
-    ::unlink(scratch.c_str());
-    throw;
-  }
-  if (std::fclose(f) != 0) {
-    const std::string reason = SystemReason();
-    ::unlink(scratch.c_str());
-    throw EFailure("cannot write " + FileName + ": " + reason);
-  }
-  if (std::rename(scratch.c_str(), FileName.c_str()) != 0) {
-    const std::string reason = SystemReason();
-    ::unlink(scratch.c_str());
-    throw EFailure("cannot write " + FileName + ": " + reason);
-  }
+    if (std::fclose(f) != 0 || failed) throw EFailure("cannot write " + FileName + ": " + (failed ? reason : SystemReason()));
+  });
 }
 
 void SaveFileWhole(const std::string& FileName, const std::function<void(const std::string& Scratch)>& Save) {
-  const auto slash = FileName.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
-  const std::string base = FileName.substr(slash == std::string::npos ? 0 : slash + 1);
-  const auto dot = base.rfind('.');
-  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
-  std::string scratch = dir + "." + base + ".XXXXXX" + ext;
-  const int fd = ::mkstemps(scratch.data(), static_cast<int>(ext.size()));
-  if (fd < 0) throw EFailure("cannot create a scratch file beside " + FileName + ": " + SystemReason());
-  ::close(fd);
   try {
-    Save(scratch);
-    const int check = ::open(scratch.c_str(), O_RDONLY);
-    if (check < 0 || ::fsync(check) != 0) {
-      if (check >= 0) ::close(check);
-      throw EFailure("cannot write " + FileName + ": " + SystemReason());
-    }
-    ::close(check);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(scratch.c_str(), 0666 & ~mask);
-    if (std::rename(scratch.c_str(), FileName.c_str()) != 0) throw EFailure("cannot write " + FileName + ": " + SystemReason());
-  } catch (...) {
-    ::unlink(scratch.c_str());
-    throw;
+    SaveFileSafely(FileName, Save);
+  } catch (const EInOutError& e) {
+    throw EFailure(e.what());
   }
 }
 
@@ -259,14 +270,6 @@ TOutBuffer::~TOutBuffer() {
       done += static_cast<std::size_t>(w);
     }
   }
-}
-
-void TOutBuffer::PutFixed(double Value, int Decimals) {
-  char tmp[64];
-  auto r = std::to_chars(tmp, tmp + sizeof tmp, Value, std::chars_format::fixed, Decimals);
-  std::string_view s(tmp, static_cast<std::size_t>(r.ptr - tmp));
-  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string_view::npos) s.remove_prefix(1);
-  Put(s);
 }
 
 void TOutBuffer::PutInt(int64_t Value) {

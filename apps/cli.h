@@ -83,9 +83,22 @@ struct TBox {
 };
 TBox ParseBox(std::string_view Text, const std::string& What);
 
-// Writes a file whole or not at all: Write fills a scratch file in the target's
-// folder, which then replaces FileName by a rename. "-" writes to standard output.
-// Raises EFailure naming the file when anything fails; the scratch file is removed.
+// Input echoed in a message: in double quotes, with control bytes and bytes that are
+// no valid UTF-8 written as \xHH (a backslash as \\), cut after at most 40 bytes so
+// written (whole characters) and "..." when longer, so that a message stays one short
+// line and a terminal takes no command from it.
+std::string Quoted(std::string_view Text);
+
+// Appends Value in fixed-point notation with Decimals decimals; a value that rounds to
+// zero is written without a minus sign. False, appending nothing, when the value is
+// not finite or its text would not fit in 64 characters.
+bool AppendFixed(std::string& Out, double Value, int Decimals);
+
+// Writes a file whole or not at all (the library's SaveFileSafely): Write fills a
+// scratch file in the target's folder, which then replaces FileName by a rename; a
+// symbolic link stays and the file it names is replaced; a device, FIFO or socket is
+// refused. "-" writes to standard output. Raises EFailure naming the file when
+// anything fails; the scratch file is removed.
 void WriteFileWhole(const std::string& FileName, const std::function<void(std::FILE*)>& Write);
 // The same for writers that take a file name: Save writes the scratch file named (in
 // the target's folder, with the target's extension), which then replaces FileName.
@@ -107,9 +120,6 @@ class TOutBuffer {
     if (FBuf.size() + 1 > Capacity) Flush();
     FBuf.push_back(C);
   }
-  // Fixed-point number with Decimals decimals; a value that rounds to zero is
-  // written without a minus sign.
-  void PutFixed(double Value, int Decimals);
   void PutInt(int64_t Value);
   void Flush();
 

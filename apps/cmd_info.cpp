@@ -90,7 +90,7 @@ void CalibrationInfo(const std::string& Name, const std::string& Id) {
   } catch (const std::exception& e) {
     throw EFailure(Name + ": " + e.what());
   }
-  if (!found) throw EFailure(Name + ": no calibration section" + (Id.empty() ? std::string() : " \"" + Id + "\""));
+  if (!found) throw EFailure(Name + ": no calibration section" + (Id.empty() ? std::string() : " " + Quoted(Id)));
   std::printf("calibration  %s\nmodel        %s\npicture      %s%s\ncaption      %s\n", Name.c_str(),
               std::string(CalibModelNames[model <= cmUndefined ? model : cmUndefined]).c_str(), cal.MapName.c_str(),
               FileExists(ExtractFilePath(Name) + cal.MapName) || FileExists(cal.MapName) ? "" : " (not found)",
@@ -114,7 +114,7 @@ void LandmarkInfo(const std::string& Name, const std::string& Id) {
   } catch (const std::exception& e) {
     throw EFailure(Name + ": " + e.what());
   }
-  if (!found) throw EFailure(Name + ": no landmark section" + (Id.empty() ? std::string() : " \"" + Id + "\""));
+  if (!found) throw EFailure(Name + ": no landmark section" + (Id.empty() ? std::string() : " " + Quoted(Id)));
   const int32_t n = map.GetNumLandMarks();
   std::map<int, int64_t> classes;
   double south = 90, north = -90, west = 180, east = -180;

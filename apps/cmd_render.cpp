@@ -43,12 +43,14 @@ constexpr const char* RenderHelp =
     "wanted. Without MAP the default map is drawn:\n"
     "the whole earth from Debian's xplanet-images (calibrated from its corners), or a\n"
     "generated map of the earth where that is not installed.\n"
+    "A graticule spacing that puts more than 10000 parallels or meridians on the map\n"
+    "leaves that family out of the picture; standard error says so.\n"
     "\n"
     "options:\n";
 
 void ParseSize(const std::string& Text, int32_t& W, int32_t& H) {
   const auto x = Text.find('x');
-  if (x == std::string::npos) throw EUsage("--size: expected WIDTHxHEIGHT: \"" + Text + "\"");
+  if (x == std::string::npos) throw EUsage("--size: expected WIDTHxHEIGHT: " + Quoted(Text));
   W = ParseInt(Text.substr(0, x), "--size", 1, 20000);
   H = ParseInt(Text.substr(x + 1), "--size", 1, 20000);
   if (static_cast<int64_t>(W) * H > 100000000) throw EUsage("--size: more than 100 million pixels");
@@ -69,6 +71,26 @@ void SetGrid(TGeoMap& Map, const std::string& Text) {
     Map.SetGratLineDist(d);
     Map.SetShowGrat(sgLines);
   }
+}
+
+// The map control leaves out a family of graticule lines too many to draw; the picture
+// is written without it, and the user is told. The count is the control's: lines at
+// multiples of the spacing from the map's southern (western) edge to its northern
+// (eastern) one.
+void ReportOmittedGraticule(const TGeoMap& Map, const std::string& Text) {
+  const double f = 1.0 / Map.GetGratLineDist();
+  if (Map.GetShowGraticule() != sgLines || !std::isfinite(f) || !(f > 0)) return;
+  const TCoords& c = Map.GetCalibData().Corners;
+  const auto count = [&](double Low, double High) { return std::ceil(High * f - std::trunc(Low * f)); };
+  const double parallels = count(std::min(c[gcoBottomLeft].Lat, c[gcoBottomRight].Lat),
+                                 std::max(c[gcoTopLeft].Lat, c[gcoTopRight].Lat));
+  const double meridians = count(std::min(c[gcoTopLeft].Long, c[gcoBottomLeft].Long),
+                                 std::max(c[gcoTopRight].Long, c[gcoBottomRight].Long));
+  constexpr auto max = static_cast<double>(TGeoMap::MaxGraticuleLines);
+  if (!(parallels > max) && !(meridians > max)) return;
+  const char* which = parallels > max && meridians > max ? "parallels and meridians" : parallels > max ? "parallels" : "meridians";
+  std::fprintf(stderr, "vrkgeo render: --grid %s: %s left out: the map would need %.0f parallels and %.0f meridians, more than %lld in a family\n",
+               Text.c_str(), which, parallels, meridians, static_cast<long long>(TGeoMap::MaxGraticuleLines));
 }
 
 // Records the positions of File as the control's mouse trace, stroke by stroke, the way
@@ -153,7 +175,7 @@ int RunRender(const TArgList& Argv) {
     if (!RegularFileExists(file)) throw EFailure("cannot read " + file + ": no such file");
     try {
       if (!map.LoadLandMarks(file, args.Get("landmarks-id")))
-        throw EFailure(file + ": no landmark section" + (args.Has("landmarks-id") ? " \"" + args.Get("landmarks-id") + "\"" : std::string()));
+        throw EFailure(file + ": no landmark section" + (args.Has("landmarks-id") ? " " + Quoted(args.Get("landmarks-id")) : std::string()));
     } catch (const EFailure&) {
       throw;
     } catch (const std::exception& e) {
@@ -172,7 +194,10 @@ int RunRender(const TArgList& Argv) {
   } else if (!args.Has("mag")) {
     map.ZoomFitPage();
   }
-  if (args.Has("grid")) SetGrid(map, args.Get("grid"));
+  if (args.Has("grid")) {
+    SetGrid(map, args.Get("grid"));
+    ReportOmittedGraticule(map, args.Get("grid"));
+  }
   map.SetSuppressPaint(false);
   WritePicture(map.GetSurface(), out);
   std::printf("wrote %s (%d x %d) from %s\n", out.c_str(), w, h, what.c_str());

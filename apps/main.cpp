@@ -1,5 +1,7 @@
 // vrkgeo: the package's functions from the shell.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -32,6 +34,38 @@ void Usage(std::FILE* Out) {
                     "Exit status: 0 done, 1 failed (file or input errors), 2 bad arguments.\n");
 }
 
+int Run(const TCommand& C, const std::string& who, const TArgList& Args) {
+  try {
+    return C.Run(Args);
+  } catch (const EUsage& e) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", who.c_str(), e.what(), who.c_str());
+    return ExitUsage;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", who.c_str());
+    return ExitFailure;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
+    return ExitFailure;
+  }
+}
+
+// Every command's results go through standard output: one that could not be written
+// there (a full disk, a closed pipe) fails the command, whatever it returned. A closed
+// standard output (EBADF) took nothing, so it failed nothing either unless written to.
+int CheckedOutput(const char* Who, int Status) {
+  errno = 0;
+  bool ok = std::fflush(stdout) == 0;
+  int err = errno;
+  ok = !std::ferror(stdout) && ok;
+  if (std::fclose(stdout) != 0 && errno != EBADF) {
+    ok = false;
+    if (err == 0) err = errno;
+  }
+  if (ok) return Status;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", Who, err ? std::strerror(err) : "write error");
+  return Status == ExitOk ? ExitFailure : Status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,26 +76,14 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     Usage(stdout);
-    return ExitOk;
+    return CheckedOutput("vrkgeo", ExitOk);
   }
   for (const auto& c : Commands) {
     if (name != c.Name) continue;
-    const TArgList args(argv + 2, argv + argc);
     const std::string who = std::string("vrkgeo ") + c.Name;
-    try {
-      return c.Run(args);
-    } catch (const EUsage& e) {
-      std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", who.c_str(), e.what(), who.c_str());
-      return ExitUsage;
-    } catch (const std::bad_alloc&) {
-      std::fprintf(stderr, "%s: out of memory\n", who.c_str());
-      return ExitFailure;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
-      return ExitFailure;
-    }
+    return CheckedOutput(who.c_str(), Run(c, who, TArgList(argv + 2, argv + argc)));
   }
-  std::fprintf(stderr, "vrkgeo: unknown command \"%s\"\n", name.c_str());
+  std::fprintf(stderr, "vrkgeo: unknown command %s\n", Quoted(name).c_str());
   Usage(stderr);
   return ExitUsage;
 }

@@ -6,7 +6,7 @@ namespace vrk::cli {
 
 void CheckPictureName(const std::string& FileName) {
   const std::string ext = LowerCaseAscii(ExtractFileExt(FileName));
-  if (ext != ".png" && ext != ".bmp") throw EUsage("the picture must be a .png or .bmp file: \"" + FileName + "\"");
+  if (ext != ".png" && ext != ".bmp") throw EUsage("the picture must be a .png or .bmp file: " + Quoted(FileName));
 }
 
 void WritePicture(const TBitmap& Picture, const std::string& FileName) {

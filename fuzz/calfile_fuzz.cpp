@@ -1,15 +1,16 @@
 // Feeds arbitrary bytes to the calibration readers: the free-standing ParseCalibData
 // and the map control's LoadCalDataFromXML (its map image request points nowhere),
-// then draws the graticule layer in every mode. Findings besides crashes: a read
-// that returns false or raises and still changes something, and a successful read
-// whose whole-number fields do not survive a write and a second read.
-#include <unistd.h>
+// then draws the graticule layer in every mode; written files go to a memory file
+// system. Findings besides crashes: a read that returns false or raises and still
+// changes something, and a successful read whose whole-number fields do not survive a
+// write and a second read.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_files.h"
 #include "geomap/calibration_file.h"
 #include "geomap/geomapcontrol.h"
 #include "geomap/internal/map_view.h"
@@ -60,8 +61,8 @@ void CheckWholeNumbers(const TCalibData& A, const TCalibData& B, bool Normalised
 }
 
 const std::string& ScratchName() {
-  static const std::string name = "/tmp/vrkgeo-calfile-fuzz-" + std::to_string(::getpid()) + ".xml";
-  return name;
+  static const vrk::fuzz::TScratchCleanup file{vrk::fuzz::ScratchFile("cal.xml"), std::string()};
+  return file.A;
 }
 
 void FuzzParse(TMemoryStream& In) {
@@ -96,18 +97,26 @@ void FuzzParse(TMemoryStream& In) {
   CheckWholeNumbers(d, e, false);
 }
 
+// The maps are made once and reset for every input: making a map control (its
+// landmark storage, trace and surface) cost far more than a read.
 void FuzzMap(TMemoryStream& In) {
-  TFuzzMap map;
+  static TFuzzMap map, again;
+  static TBitmap image, canvas;
+  if (image.GetWidth() == 0) {
+    for (TBitmap* b : {&image, &canvas}) {
+      b->SetPixelFormat(pf24bit);
+      b->SetSize(64, 48);
+    }
+  }
+  // Painting stays off: the graticule layer is drawn on its own below, where a paint
+  // would draw the whole map picture again for every change.
   map.SetSuppressPaint(true);
-  TBitmap image;
-  image.SetPixelFormat(pf24bit);
-  image.SetSize(64, 48);
+  map.ClearCalibData();
   map.SetMapBitMap(image);
   map.SetCalibModel(cmEquiRect);
   map.AddCalibPoint(48.8, 8.4, 5, 5);
   map.AddCalibPoint(48.7, 9.8, 60, 8);
   map.AddCalibPoint(47.3, 8.9, 30, 40);
-  map.SetSuppressPaint(false);
   const TCalibData before = map.GetCalibData();
   const std::string name = map.GetMapImgName();
   int32_t px = 0, py = 0;
@@ -126,15 +135,12 @@ void FuzzMap(TMemoryStream& In) {
     TMemoryStream out;
     map.SaveCalDataAsXML(out, "fz");
     out.SetPosition(0);
-    TFuzzMap again;
     again.SetSuppressPaint(true);
+    again.ClearCalibData();
     Check(again.LoadCalDataFromXML(&out, "fz"));
     Check(again.GetCalibModel() == map.GetCalibModel());
     CheckWholeNumbers(map.GetCalibData(), again.GetCalibData(), true);
   }
-  TBitmap canvas;
-  canvas.SetPixelFormat(pf24bit);
-  canvas.SetSize(64, 48);
   for (TShowGrat g : {sgNone, sgPoints, sgLines, sgPointsAndLines, sgUTMGrid, sgPointsAndUTMGrid}) {
     map.SetShowGrat(g);
     map.DrawLayer(canvas);

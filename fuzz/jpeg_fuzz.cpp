@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   stream.WriteBuffer(Data, static_cast<int64_t>(Size));
   stream.SetPosition(0);
   vrk::TJPEGImage jpeg;
-  // Keeps each run small; larger pictures take the same paths.
-  jpeg.SetMaxPixelCount(int64_t{1} << 22);
+  // Keeps each run small (a header may claim any size, and the picture is allocated
+  // before its pixels are read); larger pictures take the same paths.
+  jpeg.SetMaxPixelCount(int64_t{1} << 16);
   try {
     jpeg.LoadFromStream(stream);
     vrk::TBitmap bitmap;

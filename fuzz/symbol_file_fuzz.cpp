@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                                                 vrk::fuzz::ScratchFile("sym-out.xml")};
   static const char* const ids[] = {"", "set1", " A "};
   vrk::fuzz::WriteBytes(files.A, Data, Size);
-  vrk::TSymbolRepository r(nullptr);
+  // Made once and reset: a repository starts with a large table of entries.
+  static vrk::TSymbolRepository r(nullptr), again(nullptr);
+  r.SetNEntries(0);
   r.SetNEntries(2);
   r.SetValues(2, vrk::DefaultSymbolRecord());
   bool found = false;
@@ -36,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   r.StoreOnFile(files.B, "fuzz");
   const std::string first = vrk::fuzz::ReadBytes(files.B);
-  vrk::TSymbolRepository again(nullptr);
   if (!again.LoadFromFile(files.B, "fuzz") || again.GetNumEntries() != r.GetNumEntries()) std::abort();
   for (int32_t i = 1; i <= r.GetNumEntries(); ++i)
     if (!(again.GetValues(i) == r.GetValues(i))) std::abort();

@@ -39,6 +39,9 @@ class TGeoMap : public TCustomControl {
   // keep their own zooming within it too.
   static constexpr double MinMagnification = 1e-4;
   static constexpr double MaxMagnification = 1e4;
+  // A family of graticule or UTM grid lines with more lines than this across the map
+  // is left out of the picture: a tiny spacing must not hang a paint.
+  static constexpr int64_t MaxGraticuleLines = 10000;
 
   // A 500 x 400 control without a map. Raises EVrkGeoMapError "insufficient memory"
   // when the landmark storage cannot be had.

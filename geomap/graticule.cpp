@@ -21,7 +21,7 @@ namespace {
 
 // A family with more lines than this is not drawn: a corner far off or a tiny
 // spacing must not hang a paint.
-constexpr int64_t MaxFamilyLines = 10000;
+constexpr int64_t MaxFamilyLines = TGeoMap::MaxGraticuleLines;
 
 // Points of one fitted calibration line at most; beyond, columns are skipped evenly
 // (a view zoomed out that far shows the whole map in a few pixels).

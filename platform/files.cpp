@@ -308,8 +308,61 @@ std::string ScratchFileNameFor(const std::string& FileName) {
   return FileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-TScratchTextFile::TScratchTextFile(std::string FileName)
-    : FFileName(std::move(FileName)), FScratchName(ScratchFileNameFor(FFileName)) {}
+std::string SaveTargetFor(const std::string& FileName) {
+  // As many links as the system itself follows in a path.
+  constexpr int MaxLinks = 40;
+  std::string name = FileName;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) {
+      if (errno == ENOENT) return name;
+      throw InOutErrorFromErrno("Cannot examine", FileName, errno);
+    }
+    if (S_ISREG(st.st_mode)) return name;
+    if (!S_ISLNK(st.st_mode)) {
+      const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                         : S_ISCHR(st.st_mode)  ? "a character device"
+                         : S_ISBLK(st.st_mode)  ? "a block device"
+                         : S_ISFIFO(st.st_mode) ? "a FIFO"
+                         : S_ISSOCK(st.st_mode) ? "a socket"
+                                                : "no regular file";
+      throw EInOutError("Cannot replace '" + FileName + "': it is " + kind, EINVAL);
+    }
+    if (links == MaxLinks) throw InOutErrorFromErrno("Cannot examine", FileName, ELOOP);
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+    const ssize_t n = ::readlink(name.c_str(), link.data(), link.size());
+    if (n < 0) throw InOutErrorFromErrno("Cannot examine", FileName, errno);
+    if (static_cast<std::size_t>(n) == link.size()) throw InOutErrorFromErrno("Cannot examine", FileName, ENAMETOOLONG);
+    link.resize(static_cast<std::size_t>(n));
+    name = !link.empty() && link[0] == PathDelim ? link : ExtractFilePath(name) + link;
+  }
+}
+
+void SaveFileSafely(const std::string& FileName, const std::function<void(const std::string& Scratch)>& Save) {
+  const std::string target = SaveTargetFor(FileName);
+  // The extension stays last: writers choose the format by it.
+  const std::string scratch = ScratchFileNameFor(target) + ExtractFileExt(ExtractFileName(target));
+  // Made here first, so that a folder that is missing or not writable is reported
+  // about the target rather than by the writer about a name the caller never gave.
+  const int made = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (made < 0) throw InOutErrorFromErrno("Cannot create file", FileName, errno);
+  ::close(made);
+  try {
+    Save(scratch);
+    const int fd = ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw InOutErrorFromErrno("Cannot create file", FileName, errno);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) throw InOutErrorFromErrno("Cannot write file", FileName, err);
+    if (!RenameFile(scratch, target)) throw InOutErrorFromErrno("Cannot create file", FileName, errno);
+  } catch (...) {
+    DeleteFile(scratch);
+    throw;
+  }
+}
+
+TScratchTextFile::TScratchTextFile(std::string FileName) : FFileName(std::move(FileName)) {}
 
 TScratchTextFile::~TScratchTextFile() {
   if (!FCreated) return;
@@ -322,7 +375,8 @@ TScratchTextFile::~TScratchTextFile() {
 }
 
 TTextFile& TScratchTextFile::Open() {
-  RegularFileExists(FFileName);
+  FTarget = SaveTargetFor(FFileName);
+  FScratchName = ScratchFileNameFor(FTarget);
   try {
     FFile.Rewrite(FScratchName);
   } catch (const EInOutError& e) {
@@ -339,7 +393,7 @@ void TScratchTextFile::Commit() {
   } catch (const EInOutError& e) {
     throw InOutErrorFromErrno("Cannot write file", FFileName, e.ErrorCode);
   }
-  if (!RenameFile(FScratchName, FFileName)) throw InOutErrorFromErrno("Cannot create file", FFileName, errno);
+  if (!RenameFile(FScratchName, FTarget)) throw InOutErrorFromErrno("Cannot create file", FFileName, errno);
   FCreated = false;
 }
 

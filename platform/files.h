@@ -127,6 +127,18 @@ bool DeleteFile(const std::string& FileName);
 bool RenameFile(const std::string& OldName, const std::string& NewName);
 // Name of a scratch file beside FileName, distinct for every call in every process.
 std::string ScratchFileNameFor(const std::string& FileName);
+// The file that saving FileName replaces: FileName itself, or for a symbolic link the
+// file the chain of links finally names, so that the links stay. Raises EInOutError
+// naming FileName when that exists and is no regular file (a device, FIFO, socket or
+// folder), which a rename would replace by a plain file. Every writer that saves
+// through a scratch file and a rename saves to this name.
+std::string SaveTargetFor(const std::string& FileName);
+// Creates or replaces FileName whole: Save writes the scratch file it is given (beside
+// the file saved, ending in its extension), which is then forced to the device and
+// renamed over SaveTargetFor(FileName). On any failure the scratch file is removed,
+// the target stays as it was and the error is passed on (EInOutError naming FileName
+// when the file cannot be made).
+void SaveFileSafely(const std::string& FileName, const std::function<void(const std::string& Scratch)>& Save);
 // A text file written aside: Open creates a scratch file beside FileName, Commit
 // forces it to the device and renames it over FileName. A scratch file not
 // committed is removed by the destructor, so a failed write leaves FileName as it
@@ -144,6 +156,7 @@ class TScratchTextFile {
 
  private:
   std::string FFileName;
+  std::string FTarget;
   std::string FScratchName;
   TTextFile FFile;
   bool FCreated = false;

@@ -192,9 +192,8 @@ EInOutError AboutTarget(const EInOutError& E, const std::string& Scratch, const 
 
 }  // namespace
 
-TScratchFileStream::TScratchFileStream(const std::string& FileName) : FFileName(FileName) {
-  RegularFileExists(FileName);
-  FScratchName = ScratchFileNameFor(FileName);
+TScratchFileStream::TScratchFileStream(const std::string& FileName)
+    : FFileName(FileName), FTarget(SaveTargetFor(FileName)), FScratchName(ScratchFileNameFor(FTarget)) {
   try {
     FStream = std::make_unique<TFileStream>(FScratchName, fmCreate);
   } catch (const EInOutError& e) {
@@ -253,7 +252,7 @@ void TScratchFileStream::Commit() {
     throw AboutTarget(e, FScratchName, FFileName);
   }
   FStream.reset();
-  if (!RenameFile(FScratchName, FFileName)) {
+  if (!RenameFile(FScratchName, FTarget)) {
     const int err = errno;
     DeleteFile(FScratchName);
     throw InOutErrorFromErrno("Cannot create file", FFileName, err);

@@ -91,7 +91,8 @@ class TFileStream : public TStream {
 // write that fails on the way leaves an existing target as it was. Destroying the
 // stream uncommitted (an error, an abandoned document) removes the scratch file.
 // Every failure raises EInOutError naming the target; a target that exists but is
-// not a regular file (folder, FIFO, device) is refused before anything is written.
+// not a regular file (folder, FIFO, device) is refused before anything is written;
+// for a symbolic link the file it names is replaced and the link stays (SaveTargetFor).
 class TScratchFileStream : public TStream {
  public:
   explicit TScratchFileStream(const std::string& FileName);
@@ -113,7 +114,7 @@ class TScratchFileStream : public TStream {
  private:
   TFileStream& Open();
 
-  std::string FFileName, FScratchName;
+  std::string FFileName, FTarget, FScratchName;
   std::unique_ptr<TFileStream> FStream;
 };
 

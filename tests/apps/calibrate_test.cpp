@@ -104,5 +104,37 @@ TEST_F(CalibrateTool, BadInput) {
   EXPECT_EQ(RunTool({"calibrate", "--help"}).Status, 0);
 }
 
+// Fewer points than a model has coefficients leave it undetermined: biquadratic with
+// four points once wrote a top-left corner of 0 00'02"N 0 00'01"E for 10 37'N 4 43'E,
+// equirect with two a corner at latitude 994. A fit placing a corner off the earth is
+// refused too: here a degree a pixel from three points near the top left runs to
+// 170 S at the bottom (row 180).
+TEST_F(CalibrateTool, UndeterminedFitsAreRefused) {
+  const std::string map = Dir.File("map.bmp");
+  struct TCase {
+    const char* Model;
+    std::vector<std::string> Points;
+    int Status;
+    const char* Says;
+  };
+  const TCase cases[] = {
+      {"biquadratic", {"0,0,10.62,4.72", "360,0,10.62,9", "0,180,8,4.72", "360,180,8,9"}, 2, "at least 6"},
+      {"biquadratic", {"0,0,50,0", "360,0,50,10", "0,180,40,0", "360,180,40,10", "180,90,45,5"}, 2, "at least 6"},
+      {"equirect", {"0,0,50,0", "360,180,40,10"}, 2, "at least 3"},
+      {"utm", {"0,0,50,0", "360,180,40,10"}, 2, "at least 3"},
+      {"conic", {"0,0,50,0", "360,180,40,10"}, 2, "at least 3"},
+      {"miller", {"0,0,50,0", "360,180,40,10"}, 2, "at least 3"},
+      {"equirect", {"0,0,10,0", "1,0,10,1", "0,1,9,0"}, 1, "bottom left corner at -170"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args = {"calibrate", map, "--model", c.Model, "-o", Dir.File("out")};
+    for (const auto& p : c.Points) args.insert(args.end(), {"--point", p});
+    const TToolResult r = RunTool(args);
+    EXPECT_EQ(r.Status, c.Status) << c.Model << ": " << r.Err;
+    EXPECT_NE(r.Err.find(c.Says), std::string::npos) << c.Model << ": " << r.Err;
+    EXPECT_FALSE(FileExists(Dir.File("out.xml"))) << c.Model;
+  }
+}
+
 }  // namespace
 }  // namespace vrk::test

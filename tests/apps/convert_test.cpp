@@ -183,6 +183,75 @@ TEST(Convert, FailingGridLines) {
   EXPECT_NE(r.Err.find("line 2: the zone must end in n or s"), std::string::npos) << r.Err;
 }
 
+// Positions outside what the conversion can carry are errors on their line, never
+// numbers made up (or uninitialised bytes) on standard output. Heights are refused
+// above 1e9 m; 1e65 once overflowed the formatting buffer.
+TEST(Convert, OutOfRangePositionsAreLineErrors) {
+  struct TCase {
+    std::vector<std::string> Options;
+    const char* Line;
+  };
+  const TCase cases[] = {
+      {{"--out", "geo"}, "47 8 1e65"},
+      {{"--out", "geo"}, "47 8 1e308"},
+      {{"--out", "geo"}, "47 8 inf"},
+      {{"--out", "xyz"}, "47 8 1e65"},
+      {{"--out", "xyz"}, "47 8 1e308"},
+      {{"--out", "xyz"}, "47 8 inf"},
+      {{"--out", "xyz"}, "47 8 1000000001"},
+      // Nearer the centre than b^2/a = 6335439 m below the WGS 84 surface.
+      {{"--out", "xyz"}, "0 8 -6336000"},
+      // The transverse Mercator series about 9 E diverge 3000 km east of it; the
+      // longitude came out as 198.9 E.
+      {{"--in", "utm", "--out", "geo"}, "32n 3000000 0"},
+      {{"--in", "utm", "--out", "geo"}, "32n 10000000 0"},
+      // 400 km east of the central meridian at 80 N is 20 degrees of longitude away.
+      {{"--in", "utm", "--out", "geo"}, "32n 900000 8900000"},
+      // Beyond the pole.
+      {{"--in", "utm", "--out", "geo"}, "32n 500000 10100000"},
+      // UPS beyond the equator's image (about 12.7e6 m from the pole).
+      {{"--in", "utm", "--out", "geo"}, "n 2000000 40000000"},
+      {{"--in", "xyz", "--out", "geo"}, "1e300 1e300 1e300"},
+      {{"--in", "xyz", "--out", "geo"}, "0 0 0"},
+      {{"--out", "geo", "--from", "183", "--to", "269"}, "51 0 1e308"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const TToolResult r = RunTool(args, std::string(c.Line) + "\n");
+    EXPECT_EQ(r.Status, 1) << c.Line << ": " << r.Out;
+    EXPECT_EQ(r.Out, "") << c.Line;
+    EXPECT_EQ(r.Err.rfind("vrkgeo convert: line 1: ", 0), 0u) << c.Line << ": " << r.Err;
+  }
+  // Inside the ranges, near their edges: heights up to 1e9 m and down to 6335 km,
+  // and 700 km from the central meridian at the equator.
+  const TToolResult edge = RunTool({"convert", "--in", "geo", "--out", "xyz"}, "0 0 1000000000\n0 0 -6335000\n");
+  EXPECT_EQ(edge.Status, 0) << edge.Err;
+  EXPECT_EQ(edge.Out, "1006378137 0 0\n43137 0 0\n");
+  const TToolResult back = RunTool({"convert", "--in", "utm", "--out", "geo"}, "32n 1200000 0\n");
+  EXPECT_EQ(back.Status, 0) << back.Err;
+}
+
+// An echoed token is cut to a short prefix and its control bytes are written as
+// escapes: a huge line comes back as one short message line.
+TEST(Convert, ErrorMessagesEchoAShortEscapedPrefix) {
+  const std::string huge(10 << 20, '7');
+  const TToolResult r = RunTool({"convert"}, huge + "x 8\n\x1b[2J\x01 8\n" + std::string(100, '\x01') + " 8\n");
+  EXPECT_EQ(r.Status, 1);
+  const auto err = Lines(r.Err);
+  ASSERT_EQ(err.size(), 3u) << r.Err.size();
+  EXPECT_EQ(err[0], "vrkgeo convert: line 1: unreadable angle: \"" + std::string(40, '7') + "...\"");
+  EXPECT_EQ(err[1], "vrkgeo convert: line 2: unreadable angle: \"\\x1B[2J\\x01\"");
+  // Escapes count with their written length: ten fill the 40 bytes.
+  std::string escapes;
+  for (int i = 0; i < 10; ++i) escapes += "\\x01";
+  EXPECT_EQ(err[2], "vrkgeo convert: line 3: unreadable angle: \"" + escapes + "...\"");
+  const TToolResult option = RunTool({"convert", "--" + std::string(1000, 'a') + "\x07"});
+  EXPECT_EQ(option.Status, 2);
+  EXPECT_LT(option.Err.size(), 200u);
+  EXPECT_EQ(option.Err.find('\x07'), std::string::npos);
+}
+
 TEST(Convert, BadArgumentsExitTwo) {
   const std::vector<std::vector<std::string>> bad = {
       {"convert", "--out", "mgrs"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <vrkgeo.h>
 
@@ -100,6 +101,32 @@ TEST(Info, Errors) {
   EXPECT_EQ(RunTool({"info"}).Status, 2);
   EXPECT_EQ(RunTool({"info", "a", "b"}).Status, 2);
   EXPECT_EQ(RunTool({"info", "--help"}).Status, 0);
+}
+
+// Results that cannot be written to standard output (a full device here) fail the
+// command with a message on standard error, whichever command wrote them.
+TEST(Tool, FullStandardOutputFails) {
+  TempDir dir;
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(36, 18);
+  bmp.SaveToFile(dir.File("map.bmp"));
+  const std::string map = dir.File("map.bmp");
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", map},
+      {"calibrate", map, "-n", "--model", "equirect", "--point", "0,0,90,-180", "--point", "36,0,90,180", "--point",
+       "0,18,-90,-180"},
+      {"render", map, "-o", dir.File("out.bmp"), "--size", "36x18"},
+      {"db", "create", dir.File("db")},
+      {"db", "gc", dir.File("db")},
+      {"convert"},
+      {"--help"},
+  };
+  for (const auto& c : commands) {
+    const TToolResult r = RunTool(c, "1 2\n", "/dev/full");
+    EXPECT_EQ(r.Status, 1) << c[0] << ": " << r.Err;
+    EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << c[0] << ": " << r.Err;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // vrkgeo render, end to end, on a small map whose picture is worked out by hand.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -150,6 +156,74 @@ TEST_F(RenderTool, DefaultMap) {
   b.LoadFromFile(out);
   EXPECT_EQ(b.GetWidth(), 300);
   EXPECT_EQ(b.GetHeight(), 150);
+}
+
+// A spacing that would put more than 10000 lines of a family on the map leaves that
+// family out, and standard error says so: 0.01 degrees over 180 x 360 degrees are
+// about 18000 parallels and 36000 meridians, 0.02 degrees 9000 and 18000.
+TEST_F(RenderTool, GraticuleLeftOutIsReported) {
+  const std::vector<std::string> args = {"render", Map(), "--corners", "90,-180,-90,180", "-o", Dir.File("g.bmp"),
+                                         "--size", "360x180", "--grid"};
+  const auto run = [&](const std::string& Spacing) {
+    std::vector<std::string> a = args;
+    a.push_back(Spacing);
+    return RunTool(a);
+  };
+  const TToolResult both = run("0.01");
+  EXPECT_EQ(both.Status, 0) << both.Err;
+  EXPECT_NE(both.Err.find("--grid 0.01: parallels and meridians left out"), std::string::npos) << both.Err;
+  EXPECT_NE(both.Err.find("more than 10000"), std::string::npos) << both.Err;
+  const TToolResult meridians = run("0.02");
+  EXPECT_NE(meridians.Err.find(": meridians left out"), std::string::npos) << meridians.Err;
+  const TToolResult drawn = run("0.05");
+  EXPECT_EQ(drawn.Err, "");
+}
+
+// The picture replaces the file a symbolic link (here a chain of two, relative) names
+// and the links stay; a FIFO is refused rather than replaced by a plain file.
+TEST_F(RenderTool, OutputThroughLinksAndOntoSpecialFiles) {
+  const std::vector<std::string> args = {"render", Map(), "--corners", "90,-180,-90,180", "--size", "36x18", "-o"};
+  const auto run = [&](const std::string& Out) {
+    std::vector<std::string> a = args;
+    a.push_back(Out);
+    return RunTool(a);
+  };
+  ASSERT_EQ(::mkdir(Dir.File("sub").c_str(), 0700), 0);
+  WriteWholeFile(Dir.File("real.bmp"), "old");
+  ASSERT_EQ(::symlink("../real.bmp", Dir.File("sub/link.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/link.bmp", Dir.File("out.bmp").c_str()), 0);
+  const TToolResult r = run(Dir.File("out.bmp"));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(Dir.File("out.bmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat(Dir.File("sub/link.bmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  TBitmap b;
+  b.LoadFromFile(Dir.File("real.bmp"));
+  EXPECT_EQ(b.GetWidth(), 36);
+
+  ASSERT_EQ(::mkfifo(Dir.File("fifo.bmp").c_str(), 0600), 0);
+  const TToolResult fifo = run(Dir.File("fifo.bmp"));
+  EXPECT_EQ(fifo.Status, 1);
+  EXPECT_NE(fifo.Err.find("fifo.bmp': it is a FIFO"), std::string::npos) << fifo.Err;
+  ASSERT_EQ(::lstat(Dir.File("fifo.bmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // Nothing else was left in the folders: no scratch file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), {}), 5);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.File("sub")), {}), 1);
+}
+
+// A device node (the numbers of /dev/null, made only by root) stays a device.
+TEST_F(RenderTool, OutputOntoADeviceIsRefused) {
+  const std::string dev = Dir.File("full.bmp");
+  if (::mknod(dev.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node";
+  const TToolResult r = RunTool({"render", Map(), "--corners", "90,-180,-90,180", "--size", "36x18", "-o", dev});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("full.bmp': it is a character device"), std::string::npos) << r.Err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(dev.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(RenderTool, BadArgumentsAndFiles) {

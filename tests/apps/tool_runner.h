@@ -38,16 +38,18 @@ inline void WriteWholeFile(const std::string& Name, const std::string& Text) {
   if (!f) throw std::runtime_error("cannot write " + Name);
 }
 
-// Runs Program with Args; Input is its standard input.
+// Runs Program with Args; Input is its standard input. Standard output goes to OutTo
+// when given (Out stays empty), such as /dev/full.
 inline TToolResult RunProgram(const std::string& Program, const std::vector<std::string>& Args,
-                              const std::string& Input = std::string()) {
+                              const std::string& Input = std::string(), const std::string& OutTo = std::string()) {
   TempDir dir;
   const std::string in = dir.File("stdin"), out = dir.File("stdout"), err = dir.File("stderr");
   WriteWholeFile(in, Input);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 1, OutTo.empty() ? out.c_str() : OutTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> all = {Program};
   all.insert(all.end(), Args.begin(), Args.end());
@@ -69,8 +71,9 @@ inline TToolResult RunProgram(const std::string& Program, const std::vector<std:
 }
 
 // Runs the vrkgeo tool.
-inline TToolResult RunTool(const std::vector<std::string>& Args, const std::string& Input = std::string()) {
-  return RunProgram(VRK_TOOL, Args, Input);
+inline TToolResult RunTool(const std::vector<std::string>& Args, const std::string& Input = std::string(),
+                           const std::string& OutTo = std::string()) {
+  return RunProgram(VRK_TOOL, Args, Input, OutTo);
 }
 
 // Lines of a text, without their line ends.

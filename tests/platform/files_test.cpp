@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "common/file_bytes.h"
 #include "common/temp_dir.h"
@@ -238,6 +244,90 @@ TEST(FileInfo, RewriteTextFileSafelyReplacesOnlyWhenComplete) {
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("none/t.txt'"), std::string::npos) << e.what();
   }
+}
+
+// Every save through a scratch file follows symbolic links: the file at the end of
+// the chain (relative links resolved from their own folder) is replaced, the links
+// stay links, and the scratch file lies beside the file replaced. A dangling link
+// makes the file it names.
+TEST(FileInfo, SavesFollowSymbolicLinks) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
+  WriteText(dir.File("real.txt"), "old");
+  ASSERT_EQ(::symlink("../real.txt", dir.File("sub/link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("sub/link.txt").c_str(), dir.File("top.txt").c_str()), 0);
+  EXPECT_EQ(SaveTargetFor(dir.File("top.txt")), dir.File("sub/../real.txt"));
+  const auto isLink = [](const std::string& Name) {
+    struct stat st {};
+    return ::lstat(Name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  SaveFileSafely(dir.File("top.txt"), [&](const std::string& Scratch) {
+    EXPECT_TRUE(std::filesystem::equivalent(ExtractFilePath(Scratch), dir.Path()));
+    EXPECT_EQ(ExtractFileExt(Scratch), ".txt");
+    WriteText(Scratch, "one");
+  });
+  EXPECT_EQ(ReadText(dir.File("real.txt")), "one");
+  RewriteTextFileSafely(dir.File("top.txt"), [](TTextFile& F) { F.Write("two"); });
+  EXPECT_EQ(ReadText(dir.File("real.txt")), "two");
+  {
+    TScratchFileStream s(dir.File("sub/link.txt"));
+    s.WriteBuffer("three", 5);
+    s.Commit();
+  }
+  EXPECT_EQ(ReadText(dir.File("real.txt")), "three");
+  EXPECT_TRUE(isLink(dir.File("top.txt")));
+  EXPECT_TRUE(isLink(dir.File("sub/link.txt")));
+  ASSERT_EQ(::symlink("made.txt", dir.File("dangling.txt").c_str()), 0);
+  SaveFileSafely(dir.File("dangling.txt"), [](const std::string& Scratch) { WriteText(Scratch, "new"); });
+  EXPECT_EQ(ReadText(dir.File("made.txt")), "new");
+  EXPECT_TRUE(isLink(dir.File("dangling.txt")));
+  // real.txt, made.txt, the two links and sub: no scratch file left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 5);
+  ASSERT_EQ(::symlink("loop.txt", dir.File("loop.txt").c_str()), 0);
+  EXPECT_THROW(SaveTargetFor(dir.File("loop.txt")), EInOutError);
+}
+
+// Devices, FIFOs, sockets and folders are refused by name and kind, before anything
+// is written, whether named directly or through a link; they stay what they were.
+TEST(FileInfo, SavesRefuseSpecialFiles) {
+  test::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> odd = {{dir.File("pipe"), "a FIFO"}, {dir.File("folder"), "a folder"}};
+  ASSERT_EQ(::mkfifo(odd[0].first.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(odd[1].first.c_str(), 0700), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  const std::string sockName = dir.File("sock");
+  if (sockName.size() < sizeof addr.sun_path) {
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sockName.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    odd.emplace_back(sockName, "a socket");
+  }
+  // The numbers of /dev/null; only root may make the node.
+  if (::mknod(dir.File("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+    odd.emplace_back(dir.File("null"), "a character device");
+  ASSERT_EQ(::symlink("pipe", dir.File("to-pipe").c_str()), 0);
+  odd.emplace_back(dir.File("to-pipe"), "a FIFO");
+  for (const auto& [name, kind] : odd) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(name.c_str(), &before), 0);
+    bool called = false;
+    const auto save = [&](const std::string&) { called = true; };
+    try {
+      SaveFileSafely(name, save);
+      ADD_FAILURE() << name << " replaced";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot replace '" + name + "': it is " + kind);
+    }
+    EXPECT_FALSE(called);
+    EXPECT_THROW(RewriteTextFileSafely(name, [](TTextFile&) {}), EInOutError);
+    EXPECT_THROW(TScratchFileStream{name}, EInOutError);
+    struct stat after {};
+    ASSERT_EQ(::lstat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << name;
+  }
+  ::close(sock);
 }
 
 // A scratch file replaces its target only on Commit; abandoned, it leaves the target
