@@ -41,19 +41,13 @@ TKeptFile::~TKeptFile() { Close(); }
 
 TKeptFile::TKeptFile(TKeptFile&& Other) noexcept
     : FHandle(std::exchange(Other.FHandle, -1)),
-      FFileName(std::move(Other.FFileName)),
-      FWatch(std::exchange(Other.FWatch, nullptr)),
-      FWatched(std::exchange(Other.FWatched, false)),
-      FSoundAt(Other.FSoundAt) {}
+      FFileName(std::move(Other.FFileName)) {}
 
 TKeptFile& TKeptFile::operator=(TKeptFile&& Other) noexcept {
   if (this != &Other) {
     Close();
     FHandle = std::exchange(Other.FHandle, -1);
     FFileName = std::move(Other.FFileName);
-    FWatch = std::exchange(Other.FWatch, nullptr);
-    FWatched = std::exchange(Other.FWatched, false);
-    FSoundAt = Other.FSoundAt;
   }
   return *this;
 }
@@ -78,7 +72,6 @@ bool TKeptFile::Open(const std::string& FileName) {
 void TKeptFile::Close() noexcept {
   if (FHandle >= 0) ::close(FHandle);
   FHandle = -1;
-  FWatched = false;
 }
 
 int64_t TKeptFile::Check(bool Create, bool* Renewed) {
@@ -95,31 +88,6 @@ int64_t TKeptFile::Check(bool Create, bool* Renewed) {
   Open(name);
   if (Renewed) *Renewed = true;
   return Size();
-}
-
-void TKeptFile::Confirm() {
-  if (!FWatch) {
-    Check();
-    return;
-  }
-  const uint64_t now = FWatch->Moment();
-  if (FWatched && FHandle >= 0 && now == FSoundAt) return;
-  Check();
-  FWatched = WatchedAndSound();
-  FSoundAt = now;
-}
-
-bool TKeptFile::WatchedAndSound() {
-  // The watch goes to whatever the name stands for when it is added: only when
-  // that is still the open file, which still has its name, does the watch
-  // report what happens to it from the moment taken before Check on.
-  if (!FWatch->Add(FFileName, FHandle)) return false;
-  constexpr unsigned kMask = STATX_INO | STATX_NLINK;
-  struct statx kept {}, named {};
-  if (::statx(FHandle, "", AT_EMPTY_PATH, kMask, &kept) != 0 || kept.stx_nlink == 0) return false;
-  if (::statx(AT_FDCWD, FFileName.c_str(), 0, kMask, &named) != 0) return false;
-  return kept.stx_ino == named.stx_ino && kept.stx_dev_major == named.stx_dev_major &&
-         kept.stx_dev_minor == named.stx_dev_minor;
 }
 
 int64_t TKeptFile::Size() const {

@@ -251,7 +251,6 @@ std::unique_ptr<TDatabase> ReadDatabase(const std::string& Base, bool DeferIndex
   OpenStep(4);
   db->DataFileName = DataFileName(Base);
   db->DataFile.Open(db->DataFileName);
-  db->DataFile.SetWatch(&db->Watch);
   const bool headerSound = db->DataFile.Size() >= kHeaderSize;
   if (headerSound) db->DataFile.ReadExactly(0, &db->Header, kHeaderSize);
 
@@ -414,7 +413,7 @@ void TGeoDB::RaiseError(const std::string& Text) const {
 
 void TGeoDB::WriteHeader(const char* Operation) {
   try {
-    FDB->DataFile.Confirm();
+    FDB->DataFile.Check();
     FDB->DataFile.WriteAt(0, &FDB->Header, kHeaderSize);
   } catch (const std::exception&) {
     RaiseError(std::string(Operation) + ": cannot open database.");

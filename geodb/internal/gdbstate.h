@@ -23,7 +23,6 @@ struct TDatabase {
         IxBounds{TBoundsIndex(BlockCapacity), TBoundsIndex(BlockCapacity), TBoundsIndex(BlockCapacity),
                  TBoundsIndex(BlockCapacity)} {}
 
-  TNameWatch Watch;  // declared before the files that consult it
   std::string EntryFileName, DataFileName;
   std::array<std::string, 5> IxFileNames;
   TKeptFile EntryFile, DataFile;
