@@ -41,23 +41,26 @@ TKeptFile::~TKeptFile() { Close(); }
 
 TKeptFile::TKeptFile(TKeptFile&& Other) noexcept
     : FHandle(std::exchange(Other.FHandle, -1)),
-      FFileName(std::move(Other.FFileName)) {}
+      FFileName(std::move(Other.FFileName)),
+      FReadOnly(Other.FReadOnly) {}
 
 TKeptFile& TKeptFile::operator=(TKeptFile&& Other) noexcept {
   if (this != &Other) {
     Close();
     FHandle = std::exchange(Other.FHandle, -1);
     FFileName = std::move(Other.FFileName);
+    FReadOnly = Other.FReadOnly;
   }
   return *this;
 }
 
-bool TKeptFile::Open(const std::string& FileName) {
+bool TKeptFile::Open(const std::string& FileName, bool ReadOnly) {
   Close();
   const bool existed = RegularFileExists(FileName);
   // Not blocking: should the name turn into a FIFO after the check, the open
   // still returns and the test below refuses it.
-  const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int mode = ReadOnly ? O_RDONLY : O_RDWR | O_CREAT;
+  const int fd = ::open(FileName.c_str(), mode | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) throw InOutErrorFromErrno("Cannot open file", FileName, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -66,6 +69,7 @@ bool TKeptFile::Open(const std::string& FileName) {
   }
   FHandle = fd;
   FFileName = FileName;
+  FReadOnly = ReadOnly;
   return existed;
 }
 
@@ -84,8 +88,8 @@ int64_t TKeptFile::Check(bool Create, bool* Renewed) {
   const std::string name = FFileName;
   Close();
   FFileName = name;
-  if (!Create && !RegularFileExists(name)) throw InOutErrorFromErrno("Cannot open file", name, ENOENT);
-  Open(name);
+  if ((!Create || FReadOnly) && !RegularFileExists(name)) throw InOutErrorFromErrno("Cannot open file", name, ENOENT);
+  Open(name, FReadOnly);
   if (Renewed) *Renewed = true;
   return Size();
 }

@@ -23,9 +23,9 @@ class TKeptFile {
   TKeptFile& operator=(TKeptFile&& Other) noexcept;
 
   // Opens FileName for reading and writing, creating it empty when it does not
-  // exist, and tells whether it existed. A name that exists but is not a
-  // regular file is refused.
-  bool Open(const std::string& FileName);
+  // exist, and tells whether it existed; ReadOnly: for reading, and a missing
+  // file is an error. A name that exists but is not a regular file is refused.
+  bool Open(const std::string& FileName, bool ReadOnly = false);
   // Closes the descriptor; errors of closing are not reported (every write was
   // checked when it was made).
   void Close() noexcept;
@@ -55,6 +55,7 @@ class TKeptFile {
  private:
   int FHandle = -1;
   std::string FFileName;
+  bool FReadOnly = false;
 };
 
 }  // namespace vrk::gdbio

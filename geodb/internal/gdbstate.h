@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,20 @@
 #include "geodb/internal/gdbfile.h"
 #include "geodb/internal/gdbindex.h"
 #include "geodb/internal/gdbio.h"
+#include "geodb/internal/gdblock.h"
 
 namespace vrk::gdbio {
+
+// Keys of the index records; closures rather than functions, so that the
+// searches inline them.
+inline constexpr auto FloatKey = [](const TIxLLRec& r) { return r.Key; };
+inline constexpr auto IDKey = [](const TIxItemIDRec& r) { return r.ItemID; };
+
+inline uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
 
 struct TDatabase {
   explicit TDatabase(int32_t BlockCapacity)
@@ -23,6 +37,8 @@ struct TDatabase {
         IxBounds{TBoundsIndex(BlockCapacity), TBoundsIndex(BlockCapacity), TBoundsIndex(BlockCapacity),
                  TBoundsIndex(BlockCapacity)} {}
 
+  TDbLock Lock;  // taken before any file is read
+  bool ReadOnly = false;
   std::string EntryFileName, DataFileName;
   std::array<std::string, 5> IxFileNames;
   TKeptFile EntryFile, DataFile;
@@ -33,6 +49,11 @@ struct TDatabase {
   TgdbHeader Header;
   std::vector<iovec> Pieces;  // index records on their way to a file
   int64_t EntryFileBytes = 0;    // size of the entry file as this component left it
+  // What opening found and let pass: index files that disagreed with the
+  // entries (bit i: index file i), and the faults of the entries that a
+  // salvaging opening left out.
+  uint8_t StaleIndexes = 0;
+  std::vector<std::string> DroppedFaults;
 
   int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
 
@@ -54,5 +75,23 @@ struct TDatabase {
   // write just before found the data file in place.
   void WriteEntryRecord(int32_t Entry, const TgdbData& Rec, bool CheckFile);
 };
+
+struct TOpenOptions {
+  bool ReadOnly = false;
+  bool Salvage = false;  // leave out the entries that EntryFault finds fault with
+  bool DeferIndexWrite = false;
+  double WaitSeconds = 0;
+};
+
+// Locks, reads and (for a writer) repairs the database with base path Base.
+// Damage that no writer leaves raises EVrkGeoDBError naming the file and the
+// first bad record (a salvaging opening leaves such entries out); a database
+// that another program holds raises EVrkGeoDBError saying so.
+std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOptions& Options);
+
+// What is wrong with entry record Rec (Entry its 1-based number) in a data file
+// of DataSize bytes; empty when nothing. Hard: only what opening refuses
+// (an item ID below 1, an unknown kind, a name longer than its field).
+std::string EntryFault(const TgdbData& Rec, int64_t DataSize, bool Hard);
 
 }  // namespace vrk::gdbio

@@ -1,0 +1,48 @@
+// The hold of a program on a database: an advisory lock (flock) on the data
+// file, shared by readers, exclusive for a writer, which the system releases
+// when the program ends however it ends. No lock file is left behind.
+//
+// The lock is the program's: the components of one program that open one
+// database share a single lock on it, taken in the strongest mode that any of
+// them asked for, and do not exclude each other (each component keeps its own
+// copy of the entries, so the host must not change a database through two of
+// them). Between programs, a writer excludes everyone else.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace vrk::gdbio {
+
+class TDbLock {
+ public:
+  TDbLock() = default;
+  ~TDbLock() { Release(); }
+  TDbLock(const TDbLock&) = delete;
+  TDbLock& operator=(const TDbLock&) = delete;
+
+  // Takes the lock on FileName, waiting up to WaitSeconds for other programs
+  // to let go; a writer creates the file when it is missing. False when the
+  // time ran out; Holder then tells who holds it, as far as the system tells.
+  // Errors of opening or locking raise EInOutError.
+  bool Acquire(const std::string& FileName, bool Shared, double WaitSeconds, std::string& Holder);
+  // Locks as well the file FileName, which nobody else knows yet (the new data
+  // file of a garbage collection), before it gets the data file's name, so
+  // that whoever opens the name at any time meets a lock. Keep() then lets go
+  // of the old file once the new one has the name.
+  void Extend(const std::string& FileName);
+  void Keep() noexcept;
+  void Release() noexcept;
+
+ private:
+  struct TKey {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    bool Held = false;
+  };
+  TKey FKey, FNext;
+  bool FShared = false;
+};
+
+}  // namespace vrk::gdbio
