@@ -1,9 +1,11 @@
 // Opening a database: taking the lock, reading the files, checking what can
 // be checked cheaply, and repairing what interrupted operations left behind.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -92,8 +94,9 @@ void DropRepeatedLastEntry(TDatabase& Db) {
   if (n < 2) return;
   const TgdbData& last = entries.back();
   for (std::size_t e = 0; e + 1 < n; ++e) {
+    std::string unused;
     if (entries[e].ItemID == last.ItemID && std::memcmp(&entries[e], &last, sizeof last) == 0) {
-      if (!Db.ReadOnly) {
+      if (!Db.ReadOnly && Db.CanWrite(0, unused)) {
         OpenStep(5);
         Db.EntryFile.Truncate(static_cast<int64_t>(n - 1) * kEntrySize);
         Db.EntryFileBytes = static_cast<int64_t>(n - 1) * kEntrySize;
@@ -159,20 +162,34 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOpti
   db->EntryFileName = EntryFileName(Base);
   // The lock comes first: nothing is read that another program may be changing.
   std::string holder;
-  if (!db->Lock.Acquire(db->DataFileName, db->ReadOnly, Options.WaitSeconds, holder))
+  const TDbLock::TMode mode = db->ReadOnly    ? TDbLock::lmRead
+                              : Options.Exclusive ? TDbLock::lmWrite
+                                                  : TDbLock::lmMayWrite;
+  if (!db->Lock.Acquire(db->DataFileName, mode, Options.WaitSeconds, holder))
     throw EVrkGeoDBError("SetGDBName: cannot open database '" + Base + "' for " +
                          (db->ReadOnly ? "reading" : "writing") + ": another program has it open" +
                          (holder.empty() ? std::string() : " (" + holder + ")"));
 
+  // Repairs need the writer's lock; a component that may write but meets
+  // other programs' readers leaves them to a later opening.
+  const auto mayRepair = [&] {
+    std::string unused;
+    return !db->ReadOnly && db->CanWrite(0, unused);
+  };
+
   OpenStep(1);
   // An interrupted garbage collection: a writer finishes or drops it; a reader
   // takes the files that count, which are the old ones unless only the new
-  // entry file is left.
+  // entry file is left. Its files must not change under a reader.
   std::string entrySource = db->EntryFileName;
-  if (!db->ReadOnly)
-    RecoverInterruptedCollection(Base);
-  else if (!FileExists(NewDataFileName(Base)) && FileExists(NewEntryFileName(Base)))
-    entrySource = NewEntryFileName(Base);
+  if (FileExists(NewDataFileName(Base)) || FileExists(NewEntryFileName(Base))) {
+    if (mayRepair()) {
+      RecoverInterruptedCollection(Base);
+    } else {
+      db->ReadOnly = true;
+      if (!FileExists(NewDataFileName(Base))) entrySource = NewEntryFileName(Base);
+    }
+  }
 
   std::vector<TIxItemIDRec> ixItemID;
   std::array<std::vector<TIxLLRec>, 4> ixBounds;
@@ -180,7 +197,10 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOpti
     OpenStep(2);
     db->IxFileNames[i] = IndexFileName(Base, i);
     // A reader takes a missing index file as an empty one and rebuilds it.
-    if (db->ReadOnly && !FileExists(db->IxFileNames[i])) continue;
+    if (!FileExists(db->IxFileNames[i]) && !mayRepair()) {
+      db->StaleIndexes |= static_cast<uint8_t>(1 << i);
+      continue;
+    }
     db->IxFiles[i].Open(db->IxFileNames[i], db->ReadOnly);
     bool torn = false;
     if (i == 0)
@@ -191,6 +211,7 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOpti
   }
 
   OpenStep(3);
+  if (!FileExists(entrySource) && !mayRepair()) throw InOutErrorFromErrno("Cannot open file", entrySource, ENOENT);
   db->EntryFile.Open(entrySource, db->ReadOnly);
   // A torn last record is left out here and cut by the next append.
   db->Entries = ReadRecords<TEntryArray>(db->EntryFile, nullptr);
@@ -235,7 +256,7 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOpti
   } else {
     DropRepeatedLastEntry(*db);
     db->RebuildIndexes();
-    if (!Options.DeferIndexWrite && !db->ReadOnly) {
+    if (!Options.DeferIndexWrite && mayRepair()) {
       OpenStep(6);
       db->SaveIndexes();
     }
@@ -244,11 +265,27 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOpti
   const int32_t n = db->Count();
   const int32_t maxID = n > 0 ? db->IxItemID.At(n - 1).ItemID : 0;
   if (db->Header.Counter < maxID) db->Header.Counter = maxID;
-  if (!headerSound && !db->ReadOnly) {
+  if (!headerSound && mayRepair()) {
     OpenStep(7);
     db->DataFile.WriteAt(0, &db->Header, kHeaderSize);
   }
   return db;
+}
+
+}  // namespace vrk::gdbio
+
+namespace vrk::gdbio {
+
+bool TDatabase::IndexesChanged() const {
+  constexpr int32_t kSaved = std::numeric_limits<int32_t>::max();
+  if (IxItemID.DirtyFrom() != kSaved) return true;
+  for (const TBoundsIndex& ix : IxBounds)
+    if (ix.DirtyFrom() != kSaved) return true;
+  return false;
+}
+
+bool TDatabase::CanWrite(double WaitSeconds, std::string& Holder) {
+  return !ReadOnly && Lock.Upgrade(WaitSeconds, Holder);
 }
 
 }  // namespace vrk::gdbio

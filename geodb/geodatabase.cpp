@@ -179,6 +179,10 @@ bool TGeoDB::IsReadOnly() const { return IsOpen() && FDB->ReadOnly; }
 void TGeoDB::RequireWritable(const char* Operation) const {
   if (IsReadOnly())
     RaiseError(std::string(Operation) + ": database '" + GetGDBName() + "' is open for reading only.");
+  std::string holder;
+  if (!FDB->CanWrite(FLockWait, holder))
+    RaiseError(std::string(Operation) + ": cannot write database '" + GetGDBName() +
+               "': another program has it open" + (holder.empty() ? std::string() : " (" + holder + ")") + ".");
 }
 
 // ---- opening and closing
@@ -204,7 +208,8 @@ void TGeoDB::SetGDBName(const std::string& Name) {
     return;
   }
   TOpenOptions options;
-  options.ReadOnly = FAccess != gdaReadWrite;
+  options.ReadOnly = FAccess == gdaReadOnly || FAccess == gdaSalvage;
+  options.Exclusive = FAccess == gdaExclusive;
   options.Salvage = FAccess == gdaSalvage;
   options.DeferIndexWrite = FDeferIndexWrite;
   options.WaitSeconds = FLockWait;
@@ -229,11 +234,14 @@ void TGeoDB::RecalcIndexes() {
 // A read-only database has nothing to write: its indexes change in memory only.
 void TGeoDB::SaveIndex(int32_t Index) {
   if (!IsOpen() || FDB->ReadOnly || Index < 0 || Index > 4) return;
+  RequireWritable("SaveIndex");
   FDB->SaveIndex(Index);
 }
 
 void TGeoDB::SaveAllIndexes() {
-  if (IsOpen() && !FDB->ReadOnly) FDB->SaveIndexes();
+  if (!IsOpen() || FDB->ReadOnly || !FDB->IndexesChanged()) return;
+  RequireWritable("SaveIndex");
+  FDB->SaveIndexes();
 }
 
 // ---- index access and lookup
@@ -355,7 +363,7 @@ int32_t TGeoDB::SearchData(const TgdbName& Name) const {
 
 // ---- damage
 
-std::vector<std::string> TGeoDB::FindDamage(bool Full, std::size_t MaxFaults) const {
+std::vector<std::string> TGeoDB::FindDamage(bool Full, bool Repaired, std::size_t MaxFaults) const {
   std::vector<std::string> faults;
   if (!IsOpen()) return faults;
   const TDatabase& db = *FDB;
@@ -366,11 +374,11 @@ std::vector<std::string> TGeoDB::FindDamage(bool Full, std::size_t MaxFaults) co
   for (const std::string& f : db.DroppedFaults) add(f);
   const int64_t dataSize = db.DataFile.Size();
   const std::string entries = "entry file '" + db.EntryFileName + "': ";
-  if (db.EntryFileBytes % kEntrySize != 0)
+  if (Repaired && db.EntryFileBytes % kEntrySize != 0)
     add(entries + "ends in " + std::to_string(db.EntryFileBytes % kEntrySize) +
         " bytes of a record (cut by the next change)");
   for (int i = 0; i < 5; ++i)
-    if (db.StaleIndexes & (1 << i))
+    if (Repaired && (db.StaleIndexes & (1 << i)))
       add("index file '" + db.IxFileNames[i] + "': disagrees with the entries (rebuilt at the next opening for writing)");
   std::vector<uint8_t> pointBuf;
   for (int32_t e = 0; e < FEntryCount && !full(); ++e) {

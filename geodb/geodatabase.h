@@ -14,11 +14,18 @@
 // moves the last entry into its slot; item IDs never change and are never reused.
 //
 // Sharing: each component keeps copies of the entry and index files in memory,
-// so an open database belongs to one writer. Opening takes an advisory lock on
-// the data file (flock), which the system releases when the program ends, even
-// by a crash: for writing (Access gdaReadWrite) it excludes every other opening,
-// for reading (gdaReadOnly) it is shared with other readers and excludes
-// writers. The lock is the program's: components of one program that open one
+// so a database may have one writer or any number of readers. Opening takes an
+// advisory lock on the data file (an open-file-description lock), which the
+// system releases when the program ends, even by a crash. A reader's lock is
+// shared; a writer's excludes every other program. With gdaReadWrite (the
+// default) the component holds a reader's lock until its first change, which
+// takes the writer's lock without letting go in between (so what it read
+// stays current) or raises EVrkGeoDBError when another program has the
+// database open; gdaExclusive takes the writer's lock at the opening. Repairs
+// that opening makes (rebuilt index files, the end of an interrupted garbage
+// collection) wait for the writer's lock: without it they stay in memory, and
+// a database with an interrupted garbage collection is then read-only.
+// The lock is the program's: components of one program that open one
 // database share it (in the strongest mode any of them asked for) and do not
 // exclude each other, so the host must not change one database through two
 // components. A child process made by fork shares its parent's lock until it
@@ -44,11 +51,12 @@ struct TDatabase;
 struct TItemArgs;
 }  // namespace gdbio
 
-// How an opening takes the database: for reading and writing, alone; for
-// reading only, shared with other readers; or for salvage: for reading only,
-// leaving out every entry that FindDamage would find fault with, so that what
-// is sound can be copied into a new database.
-enum TGeoDBAccess : uint8_t { gdaReadWrite, gdaReadOnly, gdaSalvage };
+// How an opening takes the database (see Sharing above): for reading and,
+// from the first change on, writing; for reading only; for salvage: for
+// reading only, leaving out every entry that FindDamage would find fault with,
+// so that what is sound can be copied into a new database; or for writing
+// from the opening on, alone.
+enum TGeoDBAccess : uint8_t { gdaReadWrite, gdaReadOnly, gdaSalvage, gdaExclusive };
 
 class TGeoDB : public TComponent {
  public:
@@ -70,7 +78,8 @@ class TGeoDB : public TComponent {
   // device); a failed open leaves the previous database open and unchanged.
   //
   // Opening raises EVrkGeoDBError, naming the database, when another program
-  // has it open in a conflicting way (after waiting up to LockWait seconds),
+  // has it open in a conflicting way (after waiting up to LockWait seconds,
+  // which the first change of a gdaReadWrite opening waits as well),
   // and, naming the file and the first bad record, when a file holds what no
   // writer leaves: a header whose format version is outside 1..4, a negative
   // item counter or an overlong description; an entry whose item ID is below
@@ -153,12 +162,13 @@ class TGeoDB : public TComponent {
   // the record: entries whose bounds are not numbers (outside -90..90 and
   // -180..180 for towns and outlines), whose date lies outside the years
   // 1..9999, or whose data block does not lie inside the data file; item IDs
-  // that repeat or exceed the header's counter; index files that disagreed
-  // with the entries when the database was opened (rebuilt in memory, and
-  // written back by an opening for writing); for gdaSalvage, the entries left
-  // out. Full also reads every outline and checks its points. At most
-  // MaxFaults texts (0: no limit); none for a sound database.
-  std::vector<std::string> FindDamage(bool Full, std::size_t MaxFaults) const;
+  // that repeat or exceed the header's counter; for gdaSalvage, the entries
+  // left out. Full also reads every outline and checks its points. Repaired
+  // adds what opening for writing repairs: index files that disagreed with the
+  // entries when the database was opened (rebuilt in memory), and an entry
+  // file that ends in part of a record. At most MaxFaults texts (0: no limit);
+  // none for a sound database.
+  std::vector<std::string> FindDamage(bool Full, bool Repaired, std::size_t MaxFaults) const;
 
   // Writes a text listing: the header, then one line per entry with all fields.
   // A name that exists but is not a regular file raises EInOutError.
@@ -307,7 +317,8 @@ class TGeoDB : public TComponent {
   void WriteHeader(const char* Operation);
   void SaveAllIndexes();
   void CloseState() noexcept;
-  // Raises, naming Operation, while the open database is read-only.
+  // Raises, naming Operation, while the open database is read-only or another
+  // program keeps this one from taking the writer's lock.
   void RequireWritable(const char* Operation) const;
   TIxLLRec BoundsRecord(int32_t Index, int32_t Pos) const;
   int32_t ClosestBound(int32_t Index, double Value) const;

@@ -66,6 +66,10 @@ struct TDatabase {
   void IndexDeleted(int32_t Entry, int32_t Count);
   // Builds the indexes by inserting the entries one by one, in entry order.
   void RebuildIndexes();
+  // Whether an index changed since its file was last written.
+  bool IndexesChanged() const;
+  // Makes sure this program may write (see TGeoDB::RequireWritable).
+  bool CanWrite(double WaitSeconds, std::string& Holder);
   // Writes index file i (0..4) from the first record that changed since it was
   // last written, and cuts what lies behind the records.
   void SaveIndex(int i);
@@ -78,6 +82,7 @@ struct TDatabase {
 
 struct TOpenOptions {
   bool ReadOnly = false;
+  bool Exclusive = false;  // the writer's lock from the opening on
   bool Salvage = false;  // leave out the entries that EntryFault finds fault with
   bool DeferIndexWrite = false;
   double WaitSeconds = 0;
