@@ -1,6 +1,7 @@
 #include "geodb/internal/gdblock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -30,6 +31,18 @@ struct THeld {
 };
 std::mutex HeldMutex;
 std::map<std::pair<dev_t, ino_t>, THeld> Held;
+
+// A child made by fork is another program: it lets go of the descriptors it
+// inherited, which would otherwise keep its parent's locks alive after the
+// parent let go of them, or ended.
+void ForkPrepare() { HeldMutex.lock(); }
+void ForkParent() { HeldMutex.unlock(); }
+void ForkChild() {
+  for (const auto& [key, h] : Held) ::close(h.Handle);
+  Held.clear();
+  HeldMutex.unlock();
+}
+const int ForkHandlers = ::pthread_atfork(ForkPrepare, ForkParent, ForkChild);
 
 int OpenForLock(const std::string& FileName, bool Writable) {
   // Readers open for reading only: they may lack the right to write.
@@ -174,7 +187,9 @@ bool TDbLock::Upgrade(double WaitSeconds, std::string& Holder) {
   if (!FKey.Held) return false;
   const bool got = Retry(Deadline(WaitSeconds), [&] {
     const std::lock_guard<std::mutex> guard(HeldMutex);
-    THeld& h = Held.at({FKey.Dev, FKey.Ino});
+    const auto it = Held.find({FKey.Dev, FKey.Ino});
+    if (it == Held.end()) return false;
+    THeld& h = it->second;
     if (h.Writers == 0 && (!h.Writable || !TryLock(h.Handle, true, FFileName))) return false;
     --h.Readers;
     ++h.Writers;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -112,9 +113,14 @@ void DropRepeatedLastEntry(TDatabase& Db) {
   throw EVrkGeoDBError("SetGDBName: database file '" + FileName + "' is damaged: " + Text);
 }
 
+std::string Number(double V) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", V);
+  return buf;
+}
+
 std::string Range(const char* What, double Value, double Min, double Max) {
-  return std::string(What) + " " + std::to_string(Value) + " is outside " + std::to_string(Min) + ".." +
-         std::to_string(Max);
+  return std::string(What) + " " + Number(Value) + " is outside " + Number(Min) + ".." + Number(Max);
 }
 
 // Checks the header read from the data file FileName.
@@ -228,6 +234,10 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOpti
     CheckHeader(db->Header, db->DataFileName);
   }
 
+  db->CounterRead = headerSound ? db->Header.Counter : std::numeric_limits<int32_t>::max();
+  db->HeaderMissing = !headerSound;
+  db->StaleIndexes |= StaleIndexes(db->Entries, ixItemID, ixBounds);
+  bool dropped = false;
   if (Options.Salvage) {
     TEntryArray kept;
     for (std::size_t e = 0; e < db->Entries.size(); ++e) {
@@ -237,6 +247,7 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOpti
       else
         db->DroppedFaults.push_back("entry file '" + entrySource + "': record " + std::to_string(e + 1) + ": " + fault);
     }
+    dropped = kept.size() != db->Entries.size();
     db->Entries = std::move(kept);
   } else {
     for (std::size_t e = 0; e < db->Entries.size(); ++e) {
@@ -245,8 +256,7 @@ std::unique_ptr<TDatabase> OpenDatabase(const std::string& Base, const TOpenOpti
     }
   }
 
-  db->StaleIndexes |= StaleIndexes(db->Entries, ixItemID, ixBounds);
-  if (!db->StaleIndexes) {
+  if (!db->StaleIndexes && !dropped) {
     db->IxItemID.Assign(ixItemID.data(), static_cast<int32_t>(ixItemID.size()));
     db->IxItemID.MarkSaved();
     for (int i = 0; i < 4; ++i) {

@@ -377,6 +377,8 @@ std::vector<std::string> TGeoDB::FindDamage(bool Full, bool Repaired, std::size_
   if (Repaired && db.EntryFileBytes % kEntrySize != 0)
     add(entries + "ends in " + std::to_string(db.EntryFileBytes % kEntrySize) +
         " bytes of a record (cut by the next change)");
+  if (Repaired && db.HeaderMissing)
+    add("data file '" + db.DataFileName + "': shorter than its header (written anew at the next opening for writing)");
   for (int i = 0; i < 5; ++i)
     if (Repaired && (db.StaleIndexes & (1 << i)))
       add("index file '" + db.IxFileNames[i] + "': disagrees with the entries (rebuilt at the next opening for writing)");
@@ -385,9 +387,9 @@ std::vector<std::string> TGeoDB::FindDamage(bool Full, bool Repaired, std::size_
     const TgdbData& d = db.Entries[e];
     const std::string where = entries + "record " + std::to_string(e + 1) + ": ";
     std::string fault = EntryFault(d, dataSize, false);
-    if (fault.empty() && d.ItemID > db.Header.Counter)
+    if (fault.empty() && d.ItemID > db.CounterRead)
       fault = "item ID " + std::to_string(d.ItemID) + " is above the header's counter " +
-              std::to_string(db.Header.Counter);
+              std::to_string(db.CounterRead);
     if (fault.empty() && Full && IsOutlineKind(d.Kind)) {
       // A chunk at a time: the block's size was checked against the file's.
       TSCoords pts[kChunk / kPointSize];

@@ -28,8 +28,9 @@
 // The lock is the program's: components of one program that open one
 // database share it (in the strongest mode any of them asked for) and do not
 // exclude each other, so the host must not change one database through two
-// components. A child process made by fork shares its parent's lock until it
-// ends or closes its descriptors.
+// components. A child process made by fork is another program: it does not
+// keep its parent's locks, and the database that its parent has open is not
+// open for it.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,8 @@
 // database share a single lock on it, in the strongest mode that any of them
 // holds, and do not exclude each other (each component keeps its own copy of
 // the entries, so the host must not change a database through two of them).
-// Between programs, a writer excludes everyone else.
+// Between programs, a writer excludes everyone else. A child made by fork is
+// another program: it does not keep its parent's locks.
 #pragma once
 
 #include <sys/types.h>

@@ -53,6 +53,8 @@ struct TDatabase {
   // entries (bit i: index file i), and the faults of the entries that a
   // salvaging opening left out.
   uint8_t StaleIndexes = 0;
+  int32_t CounterRead = 0;  // the header's item counter as read
+  bool HeaderMissing = false;  // the data file was shorter than its header
   std::vector<std::string> DroppedFaults;
 
   int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
