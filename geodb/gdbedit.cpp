@@ -76,7 +76,8 @@ int32_t TGeoDB::StoreItem(int32_t Entry, const TItemArgs& A) {
 
   TgdbData rec;
   if (adding) {
-    if (db.Header.Counter == std::numeric_limits<int32_t>::max()) RaiseError("AddData: no item ID left.");
+    if (db.Header.Counter == std::numeric_limits<int32_t>::max()) RaiseError("AddData: no item ID left: the counter of '" + db.DataFileName + "' is at " +
+                 std::to_string(db.Header.Counter) + ", the largest item ID.");
     ++db.Header.Counter;
     WriteHeader("AddData");
     rec.ItemID = db.Header.Counter;
@@ -160,7 +161,9 @@ void TGeoDB::WriteBlock(TgdbData& Rec, const TItemArgs& A, TRecordFile* Source, 
     for (int64_t k = 1; copied < size; ++k) {
       const int64_t got = Source->BlockRead(buf.data(), std::min(kChunk, size - copied));
       // A file that shrank since it was measured must not leave a short block.
-      if (got == 0) throw EInOutError("Read beyond end of file '" + A.SourceFile + "'");
+      if (got == 0)
+        throw EInOutError("Read beyond end of file '" + A.SourceFile + "': it shrank from " + std::to_string(size) +
+                          " to " + std::to_string(copied) + " bytes while it was copied");
       write(buf.data(), got);
       copied += got;
       ReportProgress(RoundToPixel(100.0 * static_cast<double>(std::min(k * kChunk, size)) / static_cast<double>(size)));
@@ -466,7 +469,9 @@ void TGeoDB::GarbageCollection() {
           data.Seek(p);
           inStart = p;
           inLen = data.BlockRead(in.data(), std::min(kBuf, dataSize - p));
-          if (inLen == 0) throw EInOutError("Read beyond end of file '" + db.DataFileName + "'");
+          if (inLen == 0)
+            throw EInOutError("Read beyond end of file '" + db.DataFileName + "': nothing at byte " + std::to_string(p) +
+                              " of " + std::to_string(dataSize));
         }
         const int64_t n = std::min(refs[i].Len - done, inStart + inLen - p);
         pending.insert(pending.end(), in.begin() + (p - inStart), in.begin() + (p - inStart + n));

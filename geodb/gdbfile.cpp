@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <utility>
 
 #include "platform/errors.h"
@@ -115,7 +116,10 @@ int64_t TKeptFile::ReadAt(int64_t Offset, void* Buffer, int64_t Bytes) const {
 }
 
 void TKeptFile::ReadExactly(int64_t Offset, void* Buffer, int64_t Bytes) const {
-  if (ReadAt(Offset, Buffer, Bytes) != Bytes) throw EInOutError("Read beyond end of file '" + FFileName + "'");
+  const int64_t got = ReadAt(Offset, Buffer, Bytes);
+  if (got != Bytes)
+    throw EInOutError("Read beyond end of file '" + FFileName + "': " + std::to_string(Bytes) + " bytes at " +
+                      std::to_string(Offset) + ", " + std::to_string(got) + " there");
 }
 
 void TKeptFile::WriteAt(int64_t Offset, const void* Buffer, int64_t Bytes) {
