@@ -5,7 +5,8 @@
 // swap two files, remove one). The damaged database is opened as the tool
 // opens it and used: the damage report, the GeoJSON features of the export,
 // the debug listing, index walks and lookups, outlines and objects read back,
-// one add, one delete, and an opening for reading. The library's own errors
+// for some inputs one add and one delete; for some of the databases that the
+// tool refuses, what an opening for salvage keeps is exported. The library's own errors
 // and the tool's refusals are fine; anything else (a crash, a hang, a
 // sanitizer report, an error of another kind) is a finding.
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,11 @@ void Exercise(TGeoDB& Db) {
 
 }  // namespace
 
+// Each input opens a database, which allocates and frees some hundred
+// kilobytes: without filling fresh blocks and with a smaller quarantine of
+// freed ones, that costs page faults no more. Options given in ASAN_OPTIONS win.
+extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=0:quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const Setup& s = TheSetup();
   Bytes files[kFiles];
@@ -167,18 +174,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   Commands in(Data, Size);
   Damage(files, present, in);
+  // The files are reset rather than rebuilt: only those that differ from what
+  // the last input left are written.
+  static Bytes onDisk[kFiles];
+  static bool onDiskKnown[kFiles], onDiskPresent[kFiles];
   for (int i = 0; i < kFiles; ++i) {
+    if (onDiskKnown[i] && onDiskPresent[i] == present[i] && (!present[i] || onDisk[i] == files[i])) continue;
     const std::string name = s.Base + kExt[i];
     if (present[i])
       WriteFile(name, files[i]);
     else
       ::unlink(name.c_str());
+    onDisk[i] = files[i];
+    onDiskKnown[i] = true;
+    onDiskPresent[i] = present[i];
   }
   try {
     TGeoDB db(nullptr);
-    // The tool's opening: the first fault it finds refuses the database.
+    // The opening of the tool's export: the first fault it finds refuses the
+    // database. Reading, it leaves the files as they are.
     try {
-      cli::OpenExistingDb(db, s.Base, gdaReadWrite);
+      cli::OpenExistingDb(db, s.Base, gdaReadOnly);
       for (int32_t e = 1; e <= db.GetNumEntries(); ++e) cli::GeoJsonFeature(db, e);
     } catch (const cli::EFailure&) {
     }
@@ -186,14 +202,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       db.FindDamage(true, true, 0);
       db.ExportDataDebug(s.Dir + "/listing");
       Exercise(db);
-      const int32_t n = db.GetNumEntries();
-      if (db.AddTown("new", 45000, 0, TSCoords{1, 1}, 0, 0, 0) != n + 1) std::abort();
-      db.DeleteData(1);
+      // Writing on top of damage, now and then: it costs a dozen writes, and
+      // the files must be laid down anew after it.
+      if (Size % 8 == 0) {
+        db.SetGDBName("");
+        std::fill(std::begin(onDiskKnown), std::end(onDiskKnown), false);
+        db.SetAccess(gdaReadWrite);
+        db.SetGDBName(s.Base);
+        const int32_t n = db.GetNumEntries();
+        if (db.AddTown("new", 45000, 0, TSCoords{1, 1}, 0, 0, 0) != n + 1) std::abort();
+        db.DeleteData(1);
+      }
       db.SetGDBName("");
+    } else if (Size % 4 == 1) {
+      // What the tool's salvage copies: the entries that the checks let pass
+      // (for some inputs: it costs a second opening).
+      db.SetAccess(gdaSalvage);
+      db.SetGDBName(s.Base);
+      for (int32_t e = 1; e <= db.GetNumEntries(); ++e) cli::GeoJsonFeature(db, e);
     }
-    db.SetAccess(gdaSalvage);
-    db.SetGDBName(s.Base);
-    for (int32_t e = 1; e <= db.GetNumEntries(); ++e) cli::GeoJsonFeature(db, e);
   } catch (const EVrkError&) {
   } catch (const EInOutError&) {
   } catch (const cli::EFailure&) {
