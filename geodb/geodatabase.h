@@ -71,8 +71,9 @@ class TGeoDB : public TComponent {
   void SetLazyWrite(bool Value);
   // The base path B of the open database; empty while closed.
   std::string GetGDBName() const;
-  // Opens (creating what is missing) the database named by Name with any
-  // extension; the empty text closes. Index files that disagree with the entry
+  // Opens the database named by Name with any extension (an opening that may
+  // write creates what is missing; a reading one raises EInOutError for a
+  // missing entry or data file); the empty text closes. Index files that disagree with the entry
   // file are rebuilt from the entries (and written back unless LazyWrite is on).
   // Errors of the file layer propagate as EInOutError, among them a database
   // file whose name exists but is not a regular file (folder, FIFO, socket,
