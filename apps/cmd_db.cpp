@@ -1,11 +1,14 @@
 // vrkgeo db: the geographic database from the shell.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <vrkgeo.h>
 
@@ -19,6 +22,8 @@ namespace vrk::cli {
 namespace {
 
 const TOptionDef HelpOption = {"help", 'h', "", "show this help"};
+const TOptionDef WaitOption = {"wait", 'w', "SECONDS",
+                               "wait up to SECONDS for another program that has the database open (default 0)"};
 
 constexpr const char* DbHelp =
     "usage: vrkgeo db SUBCOMMAND DB [ARGS]\n"
@@ -33,6 +38,7 @@ constexpr const char* DbHelp =
     "  query DB             list items (--bbox, --kind, --name)\n"
     "  export DB OUT        write items as GeoJSON (RFC 7946)\n"
     "  gc DB                remove data blocks no item uses any more\n"
+    "  check DB             verify every record and index; --salvage NEW copies the sound items\n"
     "\n"
     "'vrkgeo db SUBCOMMAND --help' describes a subcommand.\n";
 
@@ -65,33 +71,19 @@ std::string FloatText(float V) {
   return std::string(tmp, r.ptr);
 }
 
-std::string DateText(TDateTime Date) {
-  int y, mo, d, h, mi, s, ms;
-  DecodeDateTime(Date, y, mo, d, h, mi, s, ms);
-  char tmp[40];
-  std::snprintf(tmp, sizeof tmp, "%04d-%02d-%02dT%02d:%02d:%02d", y, mo, d, h, mi, s);
-  return tmp;
-}
-
 // ---- create
 
-int DbCreate(const TArgList& Argv) {
-  const std::vector<TOptionDef> options = {
-      {"description", 'd', "TEXT", "description stored in the header (up to 60 bytes)"},
-      {"revision", 'r', "N", "revision number stored in the header"}, HelpOption};
-  const TArgs args(options, Argv);
-  if (args.Has("help"))
-    return PrintHelp(
-        "usage: vrkgeo db create DB [OPTIONS]\n\nMakes a new, empty database; refuses when any of its files exists.\n\noptions:\n",
-        options);
-  if (args.Positional().size() != 1) throw EUsage("expected one database name");
-  const std::string desc = args.Get("description");
+int DbCreate(const TArgs& Args, double Wait) {
+  if (Args.Positional().size() != 1) throw EUsage("expected one database name");
+  const std::string desc = Args.Get("description");
   if (desc.size() > 60) throw EUsage("--description: longer than 60 bytes");
-  const int32_t revision = args.Has("revision") ? ParseInt(args.Get("revision"), "--revision", INT32_MIN, INT32_MAX) : 0;
-  const std::string base = DbBase(args.Positional()[0]);
+  const int32_t revision = Args.Has("revision") ? ParseInt(Args.Get("revision"), "--revision", INT32_MIN, INT32_MAX) : 0;
+  const std::string base = DbBase(Args.Positional()[0]);
   for (const auto& f : DbFiles(base))
     if (FileExists(f) || DirectoryExists(f)) throw EFailure("cannot create the database: " + f + " exists");
   TGeoDB db(nullptr);
+  db.SetAccess(gdaExclusive);
+  db.SetLockWait(Wait);
   db.SetGDBName(base);
   if (!desc.empty()) db.SetDescription(desc);
   if (revision != 0) db.SetRevision(revision);
@@ -102,57 +94,41 @@ int DbCreate(const TArgList& Argv) {
 
 // ---- add
 
-int DbAdd(const TArgList& Argv) {
-  const std::vector<TOptionDef> options = {
-      {"closed", 'c', "", "a border or city outline is closed (lakes always are)"},
-      {"file", 0, "FILE", "blob: the file to store"},
-      {"bbox", 0, "S,W,N,E", "blob, undefined: the bounding box"},
-      {"caption", 0, "TEXT", "blob: caption of the meta information"},
-      {"user-int", 0, "N", "the item's first user integer"},
-      HelpOption};
-  const TArgs args(options, Argv);
-  if (args.Has("help"))
-    return PrintHelp(
-        "usage: vrkgeo db add DB KIND NAME [LAT,LON ...] [OPTIONS]\n\n"
-        "Adds one item and prints its entry number and item ID.\n"
-        "  town: one LAT,LON; border, city, lake, river, road, route: the outline's points\n"
-        "  in order; blob: --file FILE (NAME may be - for the file's name); undefined: --bbox.\n\n"
-        "options:\n",
-        options);
-  const auto& pos = args.Positional();
+int DbAdd(const TArgs& Args, double Wait) {
+  const auto& pos = Args.Positional();
   if (pos.size() < 3) throw EUsage("expected DB KIND NAME");
   const TgdbItem kind = ParseKind(pos[1]);
   std::vector<TSCoords> points;
   for (std::size_t i = 3; i < pos.size(); ++i) points.push_back(ParseLatLon(pos[i], "point"));
-  const int32_t userInt = args.Has("user-int") ? ParseInt(args.Get("user-int"), "--user-int", INT32_MIN, INT32_MAX) : 0;
+  const int32_t userInt = Args.Has("user-int") ? ParseInt(Args.Get("user-int"), "--user-int", INT32_MIN, INT32_MAX) : 0;
   TBox box{0, 0, 0, 0};
-  if (args.Has("bbox")) {
+  if (Args.Has("bbox")) {
     if (kind != gitBLOB && kind != gitUndefined) throw EUsage("--bbox is for blob and undefined items only");
-    box = ParseBox(args.Get("bbox"), "--bbox");
+    box = ParseBox(Args.Get("bbox"), "--bbox");
   }
   if (kind == gitTown && points.size() != 1) throw EUsage("a town takes exactly one LAT,LON");
   if (IsOutlineKind(kind) && points.empty()) throw EUsage("an outline needs at least one LAT,LON");
   if ((kind == gitBLOB || kind == gitUndefined) && !points.empty()) throw EUsage("a " + pos[1] + " item takes no points");
-  if (kind == gitBLOB && !args.Has("file")) throw EUsage("a blob needs --file FILE");
-  if (kind != gitBLOB && (args.Has("file") || args.Has("caption"))) throw EUsage("--file and --caption are for blobs");
-  if (args.Has("closed") && kind != gitBorder && kind != gitCity) throw EUsage("--closed is for borders and cities");
+  if (kind == gitBLOB && !Args.Has("file")) throw EUsage("a blob needs --file FILE");
+  if (kind != gitBLOB && (Args.Has("file") || Args.Has("caption"))) throw EUsage("--file and --caption are for blobs");
+  if (Args.Has("closed") && kind != gitBorder && kind != gitCity) throw EUsage("--closed is for borders and cities");
   const std::string name = pos[2];
-  const std::string nameSource = kind == gitBLOB && name == "-" ? args.Get("file") : name;
+  const std::string nameSource = kind == gitBLOB && name == "-" ? Args.Get("file") : name;
   const TgdbName itemName = CheckedName(kind == gitBLOB ? ExtractFileName(nameSource) : name);
-  if (kind == gitBLOB && args.Get("file").size() > 127) throw EUsage("--file: path longer than 127 bytes cannot be recorded");
-  if (args.Get("caption").size() > 127) throw EUsage("--caption: longer than 127 bytes");
+  if (kind == gitBLOB && Args.Get("file").size() > 127) throw EUsage("--file: path longer than 127 bytes cannot be recorded");
+  if (Args.Get("caption").size() > 127) throw EUsage("--caption: longer than 127 bytes");
 
   TGeoDB db(nullptr);
-  OpenExistingDb(db, pos[0]);
+  OpenExistingDb(db, pos[0], gdaExclusive, Wait);
   const TDateTime now = Now();
   const auto lo = [](double v) { return static_cast<float>(v); };
   int32_t entry = -1;
   if (kind == gitBLOB) {
-    const std::string file = args.Get("file");
+    const std::string file = Args.Get("file");
     if (!RegularFileExists(file)) throw EFailure("cannot read " + file + ": no such file");
     TMetaInfo meta;
     ClearMetaInfo(meta);
-    meta.Caption = args.Get("caption");
+    meta.Caption = Args.Get("caption");
     TProgressBar bar("storing");
     db.OnPercentDone = [&](TObject*, int32_t p) { bar.Show(p); };
     entry = db.AddBLOB(file, nameSource, now, userInt, lo(box.South), lo(box.North), lo(box.West), lo(box.East), 0.0f, 0, 0, meta);
@@ -161,7 +137,7 @@ int DbAdd(const TArgList& Argv) {
     TMetaInfo meta;
     ClearMetaInfo(meta);
     const TgdbPolygon outline(points.begin(), points.end());
-    const bool closed = kind == gitLake || args.Has("closed");
+    const bool closed = kind == gitLake || Args.Has("closed");
     entry = db.AddData(itemName, outline, closed, kind, 0, now, userInt, kind == gitTown ? points[0].Lat : lo(box.South),
                        kind == gitTown ? points[0].Lat : lo(box.North), kind == gitTown ? points[0].Long : lo(box.West),
                        kind == gitTown ? points[0].Long : lo(box.East), 0.0f, 0, meta, nullptr, 0, false);
@@ -173,50 +149,6 @@ int DbAdd(const TArgList& Argv) {
 
 // ---- import
 
-// One field list per CSV line: comma-separated, fields in double quotes may hold
-// commas and doubled quotes. Returns false with Why set for a malformed line.
-bool SplitCsv(std::string_view Line, std::vector<std::string>& Fields, std::string& Why) {
-  Fields.clear();
-  std::size_t i = 0;
-  for (;;) {
-    std::string f;
-    if (i < Line.size() && Line[i] == '"') {
-      ++i;
-      for (;;) {
-        if (i >= Line.size()) {
-          Why = "unterminated quoted field";
-          return false;
-        }
-        if (Line[i] == '"') {
-          if (i + 1 < Line.size() && Line[i + 1] == '"') {
-            f.push_back('"');
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        f.push_back(Line[i++]);
-      }
-      if (i < Line.size() && Line[i] != ',') {
-        Why = "text after a quoted field";
-        return false;
-      }
-    } else {
-      const auto comma = Line.find(',', i);
-      const std::size_t end = comma == std::string_view::npos ? Line.size() : comma;
-      f.assign(Line.substr(i, end - i));
-      i = end;
-    }
-    // Blanks around a field are not part of it.
-    const auto a = f.find_first_not_of(" \t");
-    f = a == std::string::npos ? std::string() : f.substr(a, f.find_last_not_of(" \t") - a + 1);
-    Fields.push_back(std::move(f));
-    if (i >= Line.size()) return true;
-    ++i;  // the comma
-  }
-}
-
 struct TImportItem {
   TgdbItem Kind;
   std::string Name;
@@ -225,40 +157,37 @@ struct TImportItem {
   int64_t Line = 0;
 };
 
-int DbImport(const TArgList& Argv) {
-  const std::vector<TOptionDef> options = {HelpOption};
-  const TArgs args(options, Argv);
-  if (args.Has("help"))
-    return PrintHelp(
-        "usage: vrkgeo db import DB FILE.csv\n\n"
-        "Adds the items of a CSV file (RFC 4180: commas, fields in double quotes may hold\n"
-        "commas and doubled quotes). The first line names the columns: kind, name, lat,\n"
-        "lon, and optionally id and closed (0/1, for borders and cities). Each town row is\n"
-        "one town; consecutive rows of an outline kind with the same id (without an id\n"
-        "column: the same kind and name) are the points of one outline, in order.\n"
-        "The whole file is checked first: with any bad line nothing is added.\n"
-        "\noptions:\n",
-        options);
-  if (args.Positional().size() != 2) throw EUsage("expected DB FILE.csv");
-  const std::string csv = args.Positional()[1];
+// The text of an error with the causes nested in it.
+std::string WithCauses(const std::exception& E) {
+  std::string text = E.what();
+  try {
+    std::rethrow_if_nested(E);
+  } catch (const std::exception& cause) {
+    text += " (" + WithCauses(cause) + ")";
+  } catch (...) {
+  }
+  return text;
+}
+
+int DbImport(const TArgs& Args, double Wait) {
+  if (Args.Positional().size() != 2) throw EUsage("expected DB FILE.csv");
+  const std::string csv = Args.Positional()[1];
   if (!RegularFileExists(csv)) throw EFailure("cannot read " + csv + ": no such file");
-  TTextFile f;
-  f.Reset(csv);
+  TMemoryStream text;
+  text.LoadFromFile(csv);
+  TCsvReader reader(std::string_view(reinterpret_cast<const char*>(text.GetMemory()), static_cast<std::size_t>(text.GetSize())));
 
   std::vector<TImportItem> items;
   std::map<std::string, int> col;
   std::vector<std::string> fields;
-  std::string line, why, lastKey;
-  int64_t lineNo = 0, errors = 0;
-  const auto fail = [&](const std::string& text) {
+  std::string why, lastKey;
+  int64_t errors = 0;
+  const auto fail = [&](const std::string& What) {
     ++errors;
-    std::fprintf(stderr, "vrkgeo db import: %s:%lld: %s\n", csv.c_str(), static_cast<long long>(lineNo), text.c_str());
+    std::fprintf(stderr, "vrkgeo db import: %s:%lld: %s\n", csv.c_str(), static_cast<long long>(reader.Line()), What.c_str());
   };
-  while (!f.Eof()) {
-    f.ReadLn(line);
-    ++lineNo;
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    if (!SplitCsv(line, fields, why)) {
+  while (reader.Next(fields, why)) {
+    if (!why.empty()) {
       fail(why);
       continue;
     }
@@ -294,36 +223,51 @@ int DbImport(const TArgList& Argv) {
       if (kind != gitTown && !items.empty() && key == lastKey && items.back().Kind == kind) {
         items.back().Points.push_back(p);
       } else {
-        items.push_back(TImportItem{kind, get("name"), closed, {p}, lineNo});
+        items.push_back(TImportItem{kind, get("name"), closed, {p}, reader.Line()});
       }
       lastKey = kind == gitTown ? std::string() : key;
     } catch (const EUsage& e) {
       fail(e.what());
     }
   }
-  f.Close();
   if (col.empty()) throw EFailure(csv + ": empty file");
   if (errors) throw EFailure(std::to_string(errors) + " bad line(s) in " + csv + "; nothing was imported");
 
   TGeoDB db(nullptr);
-  OpenExistingDb(db, args.Positional()[0]);
+  OpenExistingDb(db, Args.Positional()[0], gdaExclusive, Wait);
   db.SetLazyWrite(true);
   TProgressBar bar("importing");
   const TDateTime now = Now();
   TMetaInfo meta;
   ClearMetaInfo(meta);
   int32_t first = 0, last = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const TImportItem& it = items[i];
-    const TgdbPolygon outline(it.Points.begin(), it.Points.end());
-    const TSCoords& p = it.Points[0];
-    last = db.AddData(TgdbName(it.Name), it.Kind == gitTown ? TgdbPolygon() : outline, it.Closed, it.Kind, 0, now, 0,
-                      p.Lat, p.Lat, p.Long, p.Long, 0.0f, 0, meta, nullptr, 0, false);
-    if (last < 1) throw EFailure("the database did not take the item of line " + std::to_string(it.Line));
-    if (!first) first = last;
-    bar.Show(static_cast<int>((i + 1) * 100 / items.size()));
+  std::size_t stored = 0;
+  try {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TImportItem& it = items[i];
+      const TgdbPolygon outline(it.Points.begin(), it.Points.end());
+      const TSCoords& p = it.Points[0];
+      last = db.AddData(TgdbName(it.Name), it.Kind == gitTown ? TgdbPolygon() : outline, it.Closed, it.Kind, 0, now, 0,
+                        p.Lat, p.Lat, p.Long, p.Long, 0.0f, 0, meta, nullptr, 0, false);
+      if (last < 1) throw EFailure("the database did not take the item of line " + std::to_string(it.Line));
+      if (!first) first = last;
+      ++stored;
+      bar.Show(static_cast<int>((i + 1) * 100 / items.size()));
+    }
+    db.SetLazyWrite(false);
+  } catch (const std::exception& e) {
+    bar.Done();
+    if (stored == 0) throw;
+    // The entries stored are in the database; only their indexes may lag, and
+    // the next opening for writing rebuilds them from the entries.
+    const std::string done = "stored " + std::to_string(stored) + " of " + std::to_string(items.size()) +
+                             " items (entries " + std::to_string(first) + ".." + std::to_string(last) + ")";
+    if (stored == items.size())
+      throw EFailure(done + ", but the index files could not be written: " + WithCauses(e) +
+                     "; they are rebuilt from the entries when the database is next opened for writing");
+    throw EFailure(done + "; then " + WithCauses(e) +
+                   "; the index files are rebuilt from the entries when the database is next opened for writing");
   }
-  db.SetLazyWrite(false);
   bar.Done();
   if (items.empty()) std::printf("imported 0 items\n");
   else std::printf("imported %zu items (entries %d..%d)\n", items.size(), first, last);
@@ -381,21 +325,11 @@ std::vector<int32_t> Select(const TGeoDB& Db, const TSelection& S) {
   return out;
 }
 
-int DbQuery(const TArgList& Argv) {
-  std::vector<TOptionDef> options = SelectOptions;
-  options.push_back(HelpOption);
-  const TArgs args(options, Argv);
-  if (args.Has("help"))
-    return PrintHelp(
-        "usage: vrkgeo db query DB [OPTIONS]\n\n"
-        "Lists the selected items, one a line, fields separated by tabs: entry, item ID,\n"
-        "kind, name, south, north, west, east (degrees), points (outlines) or bytes (blobs).\n"
-        "\noptions:\n",
-        options);
-  if (args.Positional().size() != 1) throw EUsage("expected one database name");
-  const TSelection sel = ReadSelection(args);
+int DbQuery(const TArgs& Args, double Wait) {
+  if (Args.Positional().size() != 1) throw EUsage("expected one database name");
+  const TSelection sel = ReadSelection(Args);
   TGeoDB db(nullptr);
-  OpenExistingDb(db, args.Positional()[0]);
+  OpenExistingDb(db, Args.Positional()[0], gdaReadOnly, Wait);
   TOutBuffer out(1);
   for (const int32_t e : Select(db, sel)) {
     const TgdbData d = db.GetSumdata(e);
@@ -403,7 +337,7 @@ int DbQuery(const TArgList& Argv) {
     out.Put('\t');
     out.PutInt(d.ItemID);
     out.Put('\t');
-    out.Put(d.Kind < GDB_ITEMNAMES.size() ? GDB_ITEMNAMES[d.Kind] : std::string_view("?"));
+    out.Put(GDB_ITEMNAMES[std::min<std::size_t>(d.Kind, gitUndefined)]);
     out.Put('\t');
     out.Put(d.Name.view());
     for (const float v : {d.LatLow, d.LatHigh, d.LongLow, d.LongHigh}) {
@@ -420,126 +354,35 @@ int DbQuery(const TArgList& Argv) {
 
 // ---- export
 
-void PutPosition(std::string& J, const TSCoords& P) {
-  J += '[';
-  J += FloatText(P.Long);
-  J += ',';
-  J += FloatText(P.Lat);
-  J += ']';
-}
-
-// Twice the signed area of a ring in the longitude-latitude plane; positive when
-// counterclockwise.
-double RingArea(const TgdbPolygon& R) {
-  double a = 0;
-  for (std::size_t i = 0, j = R.size() - 1; i < R.size(); j = i++)
-    a += static_cast<double>(R[j].Long) * R[i].Lat - static_cast<double>(R[i].Long) * R[j].Lat;
-  return a;
-}
-
-bool SamePoint(const TSCoords& A, const TSCoords& B) { return A.Lat == B.Lat && A.Long == B.Long; }
-
-// The geometry of one item (RFC 7946): a town is a Point; a closed outline of at
-// least three points a Polygon whose ring is closed and counterclockwise (the
-// right-hand rule); other outlines LineStrings (a single point: Point); items
-// without points (blobs, undefined kinds, empty outlines) have no geometry.
-std::string Geometry(const TgdbData& D, TgdbPolygon Points) {
-  std::string g;
-  if (D.Kind == gitTown) {
-    g = "{\"type\":\"Point\",\"coordinates\":";
-    PutPosition(g, ExtractLocation(D));
-    return g + "}";
-  }
-  if (Points.size() > 1 && D.Closed && SamePoint(Points.front(), Points.back())) Points.pop_back();
-  if (Points.empty()) return "null";
-  if (Points.size() == 1) {
-    g = "{\"type\":\"Point\",\"coordinates\":";
-    PutPosition(g, Points[0]);
-    return g + "}";
-  }
-  const bool polygon = D.Closed && Points.size() >= 3 && RingArea(Points) != 0;
-  if (polygon) {
-    if (RingArea(Points) < 0) std::reverse(Points.begin(), Points.end());
-    Points.push_back(Points.front());
-  }
-  g = polygon ? "{\"type\":\"Polygon\",\"coordinates\":[[" : "{\"type\":\"LineString\",\"coordinates\":[";
-  for (std::size_t i = 0; i < Points.size(); ++i) {
-    if (i) g += ',';
-    PutPosition(g, Points[i]);
-  }
-  return g + (polygon ? "]]}" : "]}");
-}
-
-int DbExport(const TArgList& Argv) {
-  std::vector<TOptionDef> options = SelectOptions;
-  options.push_back(HelpOption);
-  const TArgs args(options, Argv);
-  if (args.Has("help"))
-    return PrintHelp(
-        "usage: vrkgeo db export DB OUT.geojson [OPTIONS]\n\n"
-        "Writes the selected items as a GeoJSON FeatureCollection (RFC 7946; - writes to\n"
-        "standard output). Towns are Points, closed outlines Polygons, other outlines\n"
-        "LineStrings; blobs and undefined items have no geometry. Each feature carries the\n"
-        "item ID as its id, its bounding box, and name, kind, entry, date and the user\n"
-        "values as properties. Names that are not UTF-8 are read as Windows-1252.\n"
-        "\noptions:\n",
-        options);
-  if (args.Positional().size() != 2) throw EUsage("expected DB OUT.geojson");
-  const TSelection sel = ReadSelection(args);
+int DbExport(const TArgs& Args, double Wait) {
+  if (Args.Positional().size() != 2) throw EUsage("expected DB OUT.geojson");
+  const TSelection sel = ReadSelection(Args);
   TGeoDB db(nullptr);
-  OpenExistingDb(db, args.Positional()[0]);
+  OpenExistingDb(db, Args.Positional()[0], gdaReadOnly, Wait);
   const std::vector<int32_t> entries = Select(db, sel);
   TProgressBar bar("exporting");
-  WriteFileWhole(args.Positional()[1], [&](std::FILE* out) {
+  WriteFileWhole(Args.Positional()[1], [&](std::FILE* out) {
     std::fputs("{\"type\":\"FeatureCollection\",\"features\":[", out);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      const int32_t e = entries[i];
-      const TgdbData d = db.GetSumdata(e);
-      TgdbPolygon points;
-      if (IsOutlineKind(d.Kind) && !db.RetrievePolygon(e, points))
-        throw EFailure("the outline of entry " + std::to_string(e) + " cannot be read: the data file is damaged");
-      std::string f = i ? ",\n" : "\n";
-      f += "{\"type\":\"Feature\",\"id\":" + std::to_string(d.ItemID);
-      if (HasBounds(d) && d.Kind != gitUndefined && (d.Kind != gitBLOB || d.LatLow != d.LatHigh || d.LongLow != d.LongHigh))
-        f += ",\"bbox\":[" + FloatText(d.LongLow) + "," + FloatText(d.LatLow) + "," + FloatText(d.LongHigh) + "," +
-             FloatText(d.LatHigh) + "]";
-      f += ",\"geometry\":" + Geometry(d, std::move(points));
-      f += ",\"properties\":{\"name\":" + JsonString(d.Name.str());
-      f += ",\"kind\":" + JsonString(d.Kind < GDB_ITEMNAMES.size() ? std::string(GDB_ITEMNAMES[d.Kind]) : "?");
-      f += ",\"entry\":" + std::to_string(e) + ",\"date\":\"" + DateText(d.Date) + "\"";
-      if (IsOutlineKind(d.Kind)) f += std::string(",\"closed\":") + (d.Closed ? "true" : "false");
-      if (d.Kind == gitBLOB) f += ",\"bytes\":" + std::to_string(d.DataCount);
-      f += ",\"userInt1\":" + std::to_string(d.UserInt1) + ",\"userInt2\":" + std::to_string(d.UserInt2) +
-           ",\"userByte\":" + std::to_string(d.UserByte) + ",\"userFloat\":" +
-           (std::isfinite(d.UserFloat) ? FloatText(d.UserFloat) : std::string("null")) + "}}";
-      std::fputs(f.c_str(), out);
+      std::fputs(i ? ",\n" : "\n", out);
+      std::fputs(GeoJsonFeature(db, entries[i]).c_str(), out);
       bar.Show(static_cast<int>((i + 1) * 100 / entries.size()));
     }
     std::fputs("\n]}\n", out);
   });
   bar.Done();
-  if (args.Positional()[1] != "-")
-    std::fprintf(stderr, "exported %zu items to %s\n", entries.size(), args.Positional()[1].c_str());
+  if (Args.Positional()[1] != "-")
+    std::fprintf(stderr, "exported %zu items to %s\n", entries.size(), Args.Positional()[1].c_str());
   return ExitOk;
 }
 
 // ---- gc
 
-int DbGc(const TArgList& Argv) {
-  const std::vector<TOptionDef> options = {HelpOption};
-  const TArgs args(options, Argv);
-  if (args.Has("help"))
-    return PrintHelp(
-        "usage: vrkgeo db gc DB\n\n"
-        "Rewrites the data file with only the blocks that items use (replacing and\n"
-        "deleting items leave their old blocks behind) and prints the sizes.\n"
-        "An interruption leaves the database as it was before or as it is after.\n"
-        "\noptions:\n",
-        options);
-  if (args.Positional().size() != 1) throw EUsage("expected one database name");
+int DbGc(const TArgs& Args, double Wait) {
+  if (Args.Positional().size() != 1) throw EUsage("expected one database name");
   TGeoDB db(nullptr);
-  OpenExistingDb(db, args.Positional()[0]);
-  const std::string data = DbBase(args.Positional()[0]) + ".vrkgdd";
+  OpenExistingDb(db, Args.Positional()[0], gdaExclusive, Wait);
+  const std::string data = DbBase(Args.Positional()[0]) + ".vrkgdd";
   const int64_t before = FileSizeOf(data);
   TProgressBar bar("collecting");
   db.OnPercentDone = [&](TObject*, int32_t p) { bar.Show(p); };
@@ -549,29 +392,177 @@ int DbGc(const TArgList& Argv) {
   return ExitOk;
 }
 
+// ---- check
+
+// Copies every item of From (opened for salvage: the damaged entries are left
+// out) that is sound to the new database To; returns how many.
+int32_t Salvage(TGeoDB& From, const std::string& To, double Wait) {
+  TGeoDB to(nullptr);
+  to.SetAccess(gdaExclusive);
+  to.SetLockWait(Wait);
+  to.SetGDBName(To);
+  to.SetLazyWrite(true);
+  to.SetDescription(From.GetDescription());
+  to.SetRevision(From.GetRevision());
+  int32_t copied = 0;
+  for (int32_t e = 1; e <= From.GetNumEntries(); ++e) {
+    const TgdbData d = From.GetSumdata(e);
+    TMetaInfo meta;
+    ClearMetaInfo(meta);
+    TgdbPolygon points;
+    if (IsOutlineKind(d.Kind)) {
+      if (!From.RetrievePolygon(e, points)) continue;
+      if (std::any_of(points.begin(), points.end(),
+                      [](const TSCoords& p) { return !(std::fabs(p.Lat) <= 90 && std::fabs(p.Long) <= 180); }))
+        continue;
+    }
+    if (d.Kind == gitBLOB) {
+      TMemoryStream object;
+      if (!From.RetrieveBLOB(e, meta, object)) continue;
+      to.AddBLOB(d.Name.str(), d.Date, d.UserInt1, d.LatLow, d.LatHigh, d.LongLow, d.LongHigh, d.UserFloat, d.UserByte,
+                 d.UserInt2, meta, object);
+    } else {
+      to.AddData(d.Name, points, d.Closed, d.Kind, d.UserByte, d.Date, d.UserInt1, d.LatLow, d.LatHigh, d.LongLow,
+                 d.LongHigh, d.UserFloat, d.UserInt2, meta, nullptr, 0, false);
+    }
+    ++copied;
+  }
+  to.SetLazyWrite(false);
+  return copied;
+}
+
+int DbCheck(const TArgs& Args, double Wait) {
+  if (Args.Positional().size() != 1) throw EUsage("expected one database name");
+  const std::string salvage = Args.Get("salvage");
+  if (Args.Has("salvage")) {
+    if (salvage.empty()) throw EUsage("--salvage: empty database name");
+    for (const auto& f : DbFiles(DbBase(salvage)))
+      if (FileExists(f) || DirectoryExists(f)) throw EFailure("cannot salvage into " + DbBase(salvage) + ": " + f + " exists");
+  }
+  TGeoDB db(nullptr);
+  OpenExistingDb(db, Args.Positional()[0], gdaSalvage, Wait);
+  const std::vector<std::string> faults = db.FindDamage(true, true, 0);
+  for (const std::string& f : faults) std::printf("%s\n", f.c_str());
+  if (faults.empty())
+    std::printf("%s: no faults in %d items\n", db.GetGDBName().c_str(), db.GetNumEntries());
+  else
+    std::printf("%s: %zu fault(s)\n", db.GetGDBName().c_str(), faults.size());
+  if (Args.Has("salvage")) {
+    const int32_t copied = Salvage(db, DbBase(salvage), Wait);
+    std::printf("salvaged %d item(s) into %s (new item IDs)\n", copied, DbBase(salvage).c_str());
+  }
+  return faults.empty() ? ExitOk : ExitFailure;
+}
+
+// ---- the subcommands
+
+struct TDbCommand {
+  const char* Name;
+  const char* Help;  // printed before the options
+  std::vector<TOptionDef> Options;  // besides --wait and --help
+  int (*Run)(const TArgs& Args, double Wait);
+};
+
+std::vector<TOptionDef> With(std::vector<TOptionDef> A, const std::vector<TOptionDef>& B) {
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
+}
+
+const std::vector<TDbCommand>& Commands() {
+  static const std::vector<TDbCommand> commands = {
+      {"create",
+       "usage: vrkgeo db create DB [OPTIONS]\n\nMakes a new, empty database; refuses when any of its files exists.\n",
+       {{"description", 'd', "TEXT", "description stored in the header (up to 60 bytes)"},
+        {"revision", 'r', "N", "revision number stored in the header"}},
+       DbCreate},
+      {"add",
+       "usage: vrkgeo db add DB KIND NAME [LAT,LON ...] [OPTIONS]\n\n"
+       "Adds one item and prints its entry number and item ID.\n"
+       "  town: one LAT,LON; border, city, lake, river, road, route: the outline's points\n"
+       "  in order; blob: --file FILE (NAME may be - for the file's name); undefined: --bbox.\n",
+       {{"closed", 'c', "", "a border or city outline is closed (lakes always are)"},
+        {"file", 0, "FILE", "blob: the file to store"},
+        {"bbox", 0, "S,W,N,E", "blob, undefined: the bounding box"},
+        {"caption", 0, "TEXT", "blob: caption of the meta information"},
+        {"user-int", 0, "N", "the item's first user integer"}},
+       DbAdd},
+      {"import",
+       "usage: vrkgeo db import DB FILE.csv\n\n"
+       "Adds the items of a CSV file (RFC 4180: commas; fields in double quotes may hold\n"
+       "commas, line ends and doubled quotes). The first line names the columns: kind,\n"
+       "name, lat, lon, and optionally id and closed (0/1, for borders and cities). Each\n"
+       "town row is one town; consecutive rows of an outline kind with the same id\n"
+       "(without an id column: the same kind and name) are the points of one outline, in\n"
+       "order. The whole file is checked first: with any bad line nothing is added. When\n"
+       "storing fails part way, the message says which items were stored.\n",
+       {},
+       DbImport},
+      {"query",
+       "usage: vrkgeo db query DB [OPTIONS]\n\n"
+       "Lists the selected items, one a line, fields separated by tabs: entry, item ID,\n"
+       "kind, name, south, north, west, east (degrees), points (outlines) or bytes (blobs).\n"
+       "Reads only: other programs may read the database at the same time.\n",
+       SelectOptions,
+       DbQuery},
+      {"export",
+       "usage: vrkgeo db export DB OUT.geojson [OPTIONS]\n\n"
+       "Writes the selected items as a GeoJSON FeatureCollection (RFC 7946; - writes to\n"
+       "standard output). Towns are Points, closed outlines Polygons, other outlines\n"
+       "LineStrings; blobs and undefined items have no geometry. Each feature carries the\n"
+       "item ID as its id, its bounding box, and name, kind, entry, date and the user\n"
+       "values as properties. Names that are not UTF-8 are read as Windows-1252.\n"
+       "An item whose values cannot be valid output (a damaged database) stops the export\n"
+       "and nothing is written.\n",
+       SelectOptions,
+       DbExport},
+      {"gc",
+       "usage: vrkgeo db gc DB\n\n"
+       "Rewrites the data file with only the blocks that items use (replacing and\n"
+       "deleting items leave their old blocks behind) and prints the sizes.\n"
+       "An interruption leaves the database as it was before or as it is after.\n",
+       {},
+       DbGc},
+      {"check",
+       "usage: vrkgeo db check DB [OPTIONS]\n\n"
+       "Verifies the header, every entry (item ID, kind, name, bounds, date, data block),\n"
+       "every outline's points and the five index files, and prints one line per fault\n"
+       "naming the file and the record. Exit status 0: no fault; 1: faults found.\n"
+       "Index faults are repaired by any subcommand that writes (the indexes are rebuilt\n"
+       "from the entries); --salvage copies the sound items into a new database.\n",
+       {{"salvage", 's', "NEW", "copy every sound item into the new database NEW (new item IDs)"}},
+       DbCheck},
+  };
+  return commands;
+}
+
 }  // namespace
 
 int RunDb(const TArgList& Args) {
-  if (Args.empty()) throw EUsage("expected a subcommand: create, add, import, query, export, gc");
+  std::string names;
+  for (const TDbCommand& c : Commands()) names += std::string(names.empty() ? "" : ", ") + c.Name;
+  if (Args.empty()) throw EUsage("expected a subcommand: " + names);
   const std::string& sub = Args[0];
   if (sub == "--help" || sub == "-h") {
     std::printf("%s", DbHelp);
     return ExitOk;
   }
-  static const std::map<std::string, int (*)(const TArgList&)> subs = {
-      {"create", DbCreate}, {"add", DbAdd}, {"import", DbImport}, {"query", DbQuery}, {"export", DbExport}, {"gc", DbGc}};
-  const auto it = subs.find(sub);
-  if (it == subs.end()) throw EUsage("unknown subcommand \"" + sub + "\" (create, add, import, query, export, gc)");
+  const auto it = std::find_if(Commands().begin(), Commands().end(), [&](const TDbCommand& c) { return sub == c.Name; });
+  if (it == Commands().end()) throw EUsage("unknown subcommand \"" + sub + "\" (" + names + ")");
   const TArgList rest(Args.begin() + 1, Args.end());
   try {
-    return it->second(rest);
+    const std::vector<TOptionDef> options = With(it->Options, {WaitOption, HelpOption});
+    const TArgs args(options, rest);
+    if (args.Has("help")) return PrintHelp((std::string(it->Help) + "\noptions:\n").c_str(), options);
+    const double wait = args.Has("wait") ? ParseDouble(args.Get("wait"), "--wait") : 0;
+    if (!(wait >= 0 && wait <= 86400)) throw EUsage("--wait: " + args.Get("wait") + " is outside 0..86400");
+    return it->Run(args, wait);
   } catch (const EUsage& e) {
     std::fprintf(stderr, "vrkgeo db %s: %s\nTry 'vrkgeo db %s --help'.\n", sub.c_str(), e.what(), sub.c_str());
     return ExitUsage;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vrkgeo db %s: %s\n", sub.c_str(), e.what());
+    std::fprintf(stderr, "vrkgeo db %s: %s\n", sub.c_str(), WithCauses(e).c_str());
     return ExitFailure;
   }
 }

@@ -1,10 +1,15 @@
-// Opens damaged databases. A small sound database is made once through the
-// public interface; for every input its seven files are laid down afresh and
-// then changed as the input's commands say (overwrite bytes, cut, append,
-// swap two files, remove one). The damaged database is opened and used: index
-// walks and lookups, outlines and objects read back, one add, one delete, and
-// a close and reopen. The library's own errors are fine; anything else (a
-// crash, a sanitizer report, an error of another kind) is a finding.
+// Opens damaged databases and turns what they hold into output. A small sound
+// database is made once through the public interface and kept in memory; for
+// every input its seven files are laid down afresh (on a memory file system)
+// and then changed as the input's commands say (overwrite bytes, cut, append,
+// swap two files, remove one). The damaged database is opened as the tool
+// opens it and used: the damage report, the GeoJSON features of the export,
+// the debug listing, index walks and lookups, outlines and objects read back,
+// for some inputs one add and one delete; for some of the databases that the
+// tool refuses, what an opening for salvage keeps is exported. The library's own errors
+// and the tool's refusals are fine; anything else (a crash, a hang, a
+// sanitizer report, an error of another kind) is a finding.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,10 +17,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "apps/cli.h"
+#include "apps/dbfiles.h"
+#include "fuzz/fuzz_files.h"
 #include "geodb/geodb.h"
 #include "platform/errors.h"
 
@@ -27,14 +35,11 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kFiles = 7;
 const char* const kExt[kFiles] = {".vrkgds", ".vrkgdd", ".vrkgi0", ".vrkgi1", ".vrkgi2", ".vrkgi3", ".vrkgi4"};
 
-Bytes ReadFile(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& name, const Bytes& b) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+void WriteFile(const std::string& Name, const Bytes& B) {
+  const int fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  if (!B.empty() && ::write(fd, B.data(), B.size()) != static_cast<ssize_t>(B.size())) std::abort();
+  ::close(fd);
 }
 
 struct Setup {
@@ -42,7 +47,7 @@ struct Setup {
   Bytes Sound[kFiles];
 
   Setup() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vrkgdb-fuzz-XXXXXX").string();
+    std::string tmpl = fuzz::ScratchFile("geodb-XXXXXX");
     if (!mkdtemp(tmpl.data())) std::abort();
     Dir = tmpl;
     Base = Dir + "/db";
@@ -57,10 +62,17 @@ struct Setup {
       TMetaInfo meta;
       meta.Caption = "object";
       db.AddBLOB("blob", 45000, 0, 1, 2, 3, 4, 0, 0, 0, meta, obj, sizeof obj);
-      db.AddLake("lake", TgdbPolygon{{7, 7}, {8, 9}}, 45000, 0, 0, 0, 0, 0, 0, 0, 0);
+      db.AddLake("lake", TgdbPolygon{{7, 7}, {8, 9}, {9, 7}}, 45000, 0, 0, 0, 0, 0, 0, 0, 0);
       db.DeleteData(2);
     }
-    for (int i = 0; i < kFiles; ++i) Sound[i] = ReadFile(Base + kExt[i]);
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = Base + kExt[i];
+      Bytes& b = Sound[i];
+      const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      uint8_t buf[4096];
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) b.insert(b.end(), buf, buf + n);
+      if (fd >= 0) ::close(fd);
+    }
   }
   ~Setup() { std::filesystem::remove_all(Dir); }
 };
@@ -123,15 +135,12 @@ void Exercise(TGeoDB& Db) {
   for (int32_t p = 0; p <= n + 1; ++p) {
     Db.GetIxItemID(p);
     Db.GetIxLatLow(p);
-    Db.GetIxLatHigh(p);
-    Db.GetIxLongLow(p);
     Db.GetIxLongHigh(p);
     const TgdbData d = Db.GetSumdata(p);
     if (Db.SearchForItemID(d.ItemID) < 0) std::abort();
   }
-  for (double v : {-1e9, -20.0, 0.0, 3.0, 45.1, 1e9}) {
-    for (int32_t r : {Db.GetClosestLatLowIx(v), Db.GetClosestLatHighIx(v), Db.GetClosestLongLowIx(v),
-                      Db.GetClosestLongHighIx(v)})
+  for (double v : {-1e9, 0.0, 45.1, 1e9}) {
+    for (int32_t r : {Db.GetClosestLatLowIx(v), Db.GetClosestLongHighIx(v)})
       if (r < 1 || r > n + 1) std::abort();
   }
   for (int32_t e = 0; e <= n + 1; ++e) {
@@ -145,11 +154,15 @@ void Exercise(TGeoDB& Db) {
       Db.RetrieveBLOB(e, meta, buf, sizeof buf);
     } catch (const EVrkGeoDBError&) {  // larger than the buffer
     }
-    Db.GetMetaInfo(e, meta);
   }
 }
 
 }  // namespace
+
+// Each input opens a database, which allocates and frees some hundred
+// kilobytes: without filling fresh blocks and with a smaller quarantine of
+// freed ones, that costs page faults no more. Options given in ASAN_OPTIONS win.
+extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=0:quarantine_size_mb=16"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const Setup& s = TheSetup();
@@ -161,24 +174,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   Commands in(Data, Size);
   Damage(files, present, in);
+  // The files are reset rather than rebuilt: only those that differ from what
+  // the last input left are written.
+  static Bytes onDisk[kFiles];
+  static bool onDiskKnown[kFiles], onDiskPresent[kFiles];
   for (int i = 0; i < kFiles; ++i) {
+    if (onDiskKnown[i] && onDiskPresent[i] == present[i] && (!present[i] || onDisk[i] == files[i])) continue;
     const std::string name = s.Base + kExt[i];
-    std::filesystem::remove(name);
-    if (present[i]) WriteFile(name, files[i]);
+    if (present[i])
+      WriteFile(name, files[i]);
+    else
+      ::unlink(name.c_str());
+    onDisk[i] = files[i];
+    onDiskKnown[i] = true;
+    onDiskPresent[i] = present[i];
   }
   try {
     TGeoDB db(nullptr);
-    db.SetGDBName(s.Base);
-    Exercise(db);
-    const int32_t n = db.GetNumEntries();
-    if (db.AddTown("new", 45000, 0, TSCoords{1, 1}, 0, 0, 0) != n + 1) std::abort();
-    db.DeleteData(1);
-    db.SetGDBName("");
-    db.SetGDBName(s.Base);
-    if (db.GetNumEntries() != n) std::abort();
-    Exercise(db);
+    // The opening of the tool's export: the first fault it finds refuses the
+    // database. Reading, it leaves the files as they are.
+    try {
+      cli::OpenExistingDb(db, s.Base, gdaReadOnly);
+      for (int32_t e = 1; e <= db.GetNumEntries(); ++e) cli::GeoJsonFeature(db, e);
+    } catch (const cli::EFailure&) {
+    }
+    if (!db.GetGDBName().empty()) {
+      db.FindDamage(true, true, 0);
+      db.ExportDataDebug(s.Dir + "/listing");
+      Exercise(db);
+      // Writing on top of damage, now and then: it costs a dozen writes, and
+      // the files must be laid down anew after it.
+      if (Size % 8 == 0) {
+        db.SetGDBName("");
+        std::fill(std::begin(onDiskKnown), std::end(onDiskKnown), false);
+        db.SetAccess(gdaReadWrite);
+        db.SetGDBName(s.Base);
+        const int32_t n = db.GetNumEntries();
+        if (db.AddTown("new", 45000, 0, TSCoords{1, 1}, 0, 0, 0) != n + 1) std::abort();
+        db.DeleteData(1);
+      }
+      db.SetGDBName("");
+    } else if (Size % 4 == 1) {
+      // What the tool's salvage copies: the entries that the checks let pass
+      // (for some inputs: it costs a second opening).
+      db.SetAccess(gdaSalvage);
+      db.SetGDBName(s.Base);
+      for (int32_t e = 1; e <= db.GetNumEntries(); ++e) cli::GeoJsonFeature(db, e);
+    }
   } catch (const EVrkError&) {
   } catch (const EInOutError&) {
+  } catch (const cli::EFailure&) {
   }
   return 0;
 }

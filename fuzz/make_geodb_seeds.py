@@ -41,6 +41,12 @@ SEEDS = {
     "index_entry_out_of_range": overwrite(2, 4, struct.pack("<i", 1000)),
     "nan_key": overwrite(4, 8, struct.pack("<f", float("nan"))),
     "unknown_kind": overwrite(0, 120 + 108, b"\x2a"),
+    "random_header": overwrite(1, 0, bytes((i * 7919 + 13) % 251 for i in range(16))),
+    "nan_date": overwrite(0, 80, struct.pack("<d", float("nan"))),
+    "huge_date": overwrite(0, 120 + 80, struct.pack("<d", 1e12)),
+    "data_file_cut_in_half": cut(1, 660),
+    "bounds_1e27": overwrite(0, 3 * 120 + 92, struct.pack("<f", 1e27)),
+    "outline_point_nan": overwrite(1, 260 + 4, struct.pack("<f", float("nan"))),
 }
 
 os.makedirs(HERE, exist_ok=True)

@@ -2,6 +2,8 @@
 // information.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "geodb/geodatabase.h"
 #include "geodb/internal/gdbio.h"
@@ -199,8 +201,16 @@ bool TGeoDB::RetrieveBLOB(int32_t Entry, TMetaInfo& MetaInfo, void* Buffer, int3
   if (i < FEntryCount && FDB->Entries[i].Kind == gitBLOB && BlockInFile(FDB->Entries[i], fileSize)) {
     const TgdbData& d = FDB->Entries[i];
     f.ReadExactly(d.DataPos, &MetaInfo, kMetaSize);
-    if (d.DataCount > SizeOfBlobData || (!Buffer && d.DataCount > 0))
-      RaiseError("RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.");
+    if (d.DataCount > SizeOfBlobData || (!Buffer && d.DataCount > 0)) {
+      // The text is fixed; the sizes go with it as the cause.
+      try {
+        throw EVrkGeoDBError("entry " + std::to_string(i + 1) + " holds " + std::to_string(d.DataCount) +
+                             " bytes; SizeOfBlobData is " + std::to_string(Buffer ? SizeOfBlobData : 0));
+      } catch (const EVrkGeoDBError&) {
+        std::throw_with_nested(
+            EVrkGeoDBError(ComponentMessage(GetName(), "RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.")));
+      }
+    }
     int64_t copied = 0;
     result = ReadBlockWithProgress(f, d.DataPos + kMetaSize, static_cast<uint8_t*>(Buffer), d.DataCount, copied,
                                    [this](int32_t p) { ReportProgress(p); });
@@ -250,6 +260,7 @@ bool TGeoDB::GetMetaInfo(int32_t Entry, TMetaInfo& MetaInfo) {
 
 bool TGeoDB::UpdateMetaInfo(int32_t Entry, const TMetaInfo& MetaInfo) {
   if (!IsOpen() || Entry < 1 || Entry > FEntryCount || FDB->Entries[Entry - 1].Kind != gitBLOB) return false;
+  RequireWritable("UpdateMetaInfo");
   const TgdbData& d = FDB->Entries[Entry - 1];
   TKeptFile& f = FDB->DataFile;
   if (!BlockInFile(d, f.Check())) return false;

@@ -45,6 +45,7 @@ int32_t TGeoDB::StoreItem(int32_t Entry, const TItemArgs& A) {
   TDatabase& db = *FDB;
   const bool adding = Entry == 0;
   const char* const op = adding ? "AddData" : "ReplaceData";
+  RequireWritable(op);
   const bool fromFile = A.Kind == gitBLOB && A.FromFile;
   if (A.Kind == gitBLOB && !fromFile && (A.ObjSize < 0 || (A.ObjSize > 0 && !A.ObjData)))
     RaiseError(std::string(op) + ": invalid object data.");
@@ -63,15 +64,20 @@ int32_t TGeoDB::StoreItem(int32_t Entry, const TItemArgs& A) {
     const int64_t count = IsOutlineKind(A.Kind) ? static_cast<int64_t>(A.Outline ? A.Outline->size() : 0)
                           : fromFile            ? source.FileSizeBytes()
                                                 : A.ObjSize;
-    if (count > kMaxInt32) RaiseError(std::string(op) + ": object too large.");
+    if (count > kMaxInt32)
+      RaiseError(std::string(op) + ": object too large: " + std::to_string(count) + (IsOutlineKind(A.Kind) ? " points" : " bytes") +
+                 " is outside 0.." + std::to_string(kMaxInt32) + ".");
     dataEnd = db.DataFile.Check();
     // DataPos is a signed 32-bit offset.
-    if (dataEnd > kMaxInt32) RaiseError(std::string(op) + ": data file full.");
+    if (dataEnd > kMaxInt32)
+      RaiseError(std::string(op) + ": data file '" + db.DataFileName + "' full: its size " + std::to_string(dataEnd) +
+                 " is outside 0.." + std::to_string(kMaxInt32) + ", the most that an entry can refer to.");
   }
 
   TgdbData rec;
   if (adding) {
-    if (db.Header.Counter == std::numeric_limits<int32_t>::max()) RaiseError("AddData: no item ID left.");
+    if (db.Header.Counter == std::numeric_limits<int32_t>::max()) RaiseError("AddData: no item ID left: the counter of '" + db.DataFileName + "' is at " +
+                 std::to_string(db.Header.Counter) + ", the largest item ID.");
     ++db.Header.Counter;
     WriteHeader("AddData");
     rec.ItemID = db.Header.Counter;
@@ -155,7 +161,9 @@ void TGeoDB::WriteBlock(TgdbData& Rec, const TItemArgs& A, TRecordFile* Source, 
     for (int64_t k = 1; copied < size; ++k) {
       const int64_t got = Source->BlockRead(buf.data(), std::min(kChunk, size - copied));
       // A file that shrank since it was measured must not leave a short block.
-      if (got == 0) throw EInOutError("Read beyond end of file '" + A.SourceFile + "'");
+      if (got == 0)
+        throw EInOutError("Read beyond end of file '" + A.SourceFile + "': it shrank from " + std::to_string(size) +
+                          " to " + std::to_string(copied) + " bytes while it was copied");
       write(buf.data(), got);
       copied += got;
       ReportProgress(RoundToPixel(100.0 * static_cast<double>(std::min(k * kChunk, size)) / static_cast<double>(size)));
@@ -196,6 +204,7 @@ void TGeoDB::ReplaceData(int32_t Entry, const TgdbName& Name, const TgdbPolygon&
 
 void TGeoDB::DeleteData(int32_t Entry) {
   if (!IsOpen() || Entry < 1 || Entry > FEntryCount) return;
+  RequireWritable("DeleteData");
   TDatabase& db = *FDB;
   const int32_t last = FEntryCount - 1;
   db.EntryFile.Check();
@@ -243,6 +252,7 @@ void TGeoDB::RemoveIndexEntries(int32_t Entry) {
 
 void TGeoDB::UpdateBasicData(int32_t Entry, const TgdbData& Data) {
   if (!IsOpen() || Entry < 1 || Entry > FEntryCount) return;
+  RequireWritable("UpdateBasicData");
   TDatabase& db = *FDB;
   const TgdbData& old = db.Entries[Entry - 1];
   TgdbData rec = Data;
@@ -388,6 +398,7 @@ void gdbio::RecoverInterruptedCollection(const std::string& Base) {
 
 void TGeoDB::GarbageCollection() {
   if (!IsOpen()) return;
+  RequireWritable("GarbageCollection");
   TDatabase& db = *FDB;
   const std::string base = GetGDBName();
   const std::string newEntries = NewEntryFileName(base), newData = NewDataFileName(base);
@@ -406,8 +417,10 @@ void TGeoDB::GarbageCollection() {
     if (!(IsOutlineKind(d.Kind) || d.Kind == gitBLOB) || d.DataPos < 0) continue;
     // Copying a damaged reference would hand another block's bytes to the entry.
     if (!BlockInFile(d, dataSize))
-      RaiseError("GarbageCollection: the data block of entry " + std::to_string(e + 1) +
-                 " does not lie inside the data file.");
+      RaiseError("GarbageCollection: the data block of entry " + std::to_string(e + 1) + " (bytes " +
+                 std::to_string(d.DataPos) + ".." + std::to_string(d.DataPos + BlockLength(d)) +
+                 ") does not lie inside the data file '" + db.DataFileName + "' (" + std::to_string(dataSize) +
+                 " bytes).");
     refs.push_back(TRef{d.DataPos, BlockLength(d), e});
   }
   std::sort(refs.begin(), refs.end(), [](const TRef& a, const TRef& b) {
@@ -456,7 +469,9 @@ void TGeoDB::GarbageCollection() {
           data.Seek(p);
           inStart = p;
           inLen = data.BlockRead(in.data(), std::min(kBuf, dataSize - p));
-          if (inLen == 0) throw EInOutError("Read beyond end of file '" + db.DataFileName + "'");
+          if (inLen == 0)
+            throw EInOutError("Read beyond end of file '" + db.DataFileName + "': nothing at byte " + std::to_string(p) +
+                              " of " + std::to_string(dataSize));
         }
         const int64_t n = std::min(refs[i].Len - done, inStart + inLen - p);
         pending.insert(pending.end(), in.begin() + (p - inStart), in.begin() + (p - inStart + n));
@@ -486,7 +501,10 @@ void TGeoDB::GarbageCollection() {
     SyncDirectory(newData);
     Step(5);
     data.Close();
+    // Whoever opens the data file's name from now on meets this program's lock.
+    db.Lock.Extend(newData);
     Rename(newData, db.DataFileName);
+    db.Lock.Keep();
   } catch (...) {
     DropNewFiles(newEntries, newData);
     throw;

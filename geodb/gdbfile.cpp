@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <utility>
 
 #include "platform/errors.h"
@@ -42,28 +43,25 @@ TKeptFile::~TKeptFile() { Close(); }
 TKeptFile::TKeptFile(TKeptFile&& Other) noexcept
     : FHandle(std::exchange(Other.FHandle, -1)),
       FFileName(std::move(Other.FFileName)),
-      FWatch(std::exchange(Other.FWatch, nullptr)),
-      FWatched(std::exchange(Other.FWatched, false)),
-      FSoundAt(Other.FSoundAt) {}
+      FReadOnly(Other.FReadOnly) {}
 
 TKeptFile& TKeptFile::operator=(TKeptFile&& Other) noexcept {
   if (this != &Other) {
     Close();
     FHandle = std::exchange(Other.FHandle, -1);
     FFileName = std::move(Other.FFileName);
-    FWatch = std::exchange(Other.FWatch, nullptr);
-    FWatched = std::exchange(Other.FWatched, false);
-    FSoundAt = Other.FSoundAt;
+    FReadOnly = Other.FReadOnly;
   }
   return *this;
 }
 
-bool TKeptFile::Open(const std::string& FileName) {
+bool TKeptFile::Open(const std::string& FileName, bool ReadOnly) {
   Close();
   const bool existed = RegularFileExists(FileName);
   // Not blocking: should the name turn into a FIFO after the check, the open
   // still returns and the test below refuses it.
-  const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int mode = ReadOnly ? O_RDONLY : O_RDWR | O_CREAT;
+  const int fd = ::open(FileName.c_str(), mode | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) throw InOutErrorFromErrno("Cannot open file", FileName, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -72,13 +70,13 @@ bool TKeptFile::Open(const std::string& FileName) {
   }
   FHandle = fd;
   FFileName = FileName;
+  FReadOnly = ReadOnly;
   return existed;
 }
 
 void TKeptFile::Close() noexcept {
   if (FHandle >= 0) ::close(FHandle);
   FHandle = -1;
-  FWatched = false;
 }
 
 int64_t TKeptFile::Check(bool Create, bool* Renewed) {
@@ -91,35 +89,10 @@ int64_t TKeptFile::Check(bool Create, bool* Renewed) {
   const std::string name = FFileName;
   Close();
   FFileName = name;
-  if (!Create && !RegularFileExists(name)) throw InOutErrorFromErrno("Cannot open file", name, ENOENT);
-  Open(name);
+  if ((!Create || FReadOnly) && !RegularFileExists(name)) throw InOutErrorFromErrno("Cannot open file", name, ENOENT);
+  Open(name, FReadOnly);
   if (Renewed) *Renewed = true;
   return Size();
-}
-
-void TKeptFile::Confirm() {
-  if (!FWatch) {
-    Check();
-    return;
-  }
-  const uint64_t now = FWatch->Moment();
-  if (FWatched && FHandle >= 0 && now == FSoundAt) return;
-  Check();
-  FWatched = WatchedAndSound();
-  FSoundAt = now;
-}
-
-bool TKeptFile::WatchedAndSound() {
-  // The watch goes to whatever the name stands for when it is added: only when
-  // that is still the open file, which still has its name, does the watch
-  // report what happens to it from the moment taken before Check on.
-  if (!FWatch->Add(FFileName, FHandle)) return false;
-  constexpr unsigned kMask = STATX_INO | STATX_NLINK;
-  struct statx kept {}, named {};
-  if (::statx(FHandle, "", AT_EMPTY_PATH, kMask, &kept) != 0 || kept.stx_nlink == 0) return false;
-  if (::statx(AT_FDCWD, FFileName.c_str(), 0, kMask, &named) != 0) return false;
-  return kept.stx_ino == named.stx_ino && kept.stx_dev_major == named.stx_dev_major &&
-         kept.stx_dev_minor == named.stx_dev_minor;
 }
 
 int64_t TKeptFile::Size() const {
@@ -143,7 +116,10 @@ int64_t TKeptFile::ReadAt(int64_t Offset, void* Buffer, int64_t Bytes) const {
 }
 
 void TKeptFile::ReadExactly(int64_t Offset, void* Buffer, int64_t Bytes) const {
-  if (ReadAt(Offset, Buffer, Bytes) != Bytes) throw EInOutError("Read beyond end of file '" + FFileName + "'");
+  const int64_t got = ReadAt(Offset, Buffer, Bytes);
+  if (got != Bytes)
+    throw EInOutError("Read beyond end of file '" + FFileName + "': " + std::to_string(Bytes) + " bytes at " +
+                      std::to_string(Offset) + ", " + std::to_string(got) + " there");
 }
 
 void TKeptFile::WriteAt(int64_t Offset, const void* Buffer, int64_t Bytes) {

@@ -1,5 +1,5 @@
 // TGeoDB: opening and closing, the in-memory indexes and their lookups, the
-// header, name search and the debug listing.
+// header, name search, the damage report and the debug listing.
 #include "geodb/geodatabase.h"
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <memory>
 
 #include "geodb/internal/gdbio.h"
@@ -45,238 +47,11 @@ int32_t Bisect(const Rec* a, int32_t h, V v, GetKey key) {
   return mid;
 }
 
-// Closures rather than functions, so that the searches inline them.
-constexpr auto FloatKey = [](const TIxLLRec& r) { return r.Key; };
 constexpr auto DoubleKey = [](const TIxLLRec& r) { return static_cast<double>(r.Key); };
-constexpr auto IDKey = [](const TIxItemIDRec& r) { return r.ItemID; };
-
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
 
 std::string Lowered(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return LowerCaseAscii(s);
-}
-
-// Unsigned keys in the order of the values they stand for; both zeros, which
-// compare equal, get one key.
-uint32_t FloatOrderKey(float f) {
-  if (f == 0) f = 0;
-  const uint32_t u = FloatBits(f);
-  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
-}
-uint32_t IntOrderKey(int32_t i) { return static_cast<uint32_t>(i) ^ 0x80000000u; }
-
-// Stable LSD radix sort by a 32-bit key, one byte per pass.
-template <typename Rec, typename KeyFn>
-void RadixSort(std::vector<Rec>& v, KeyFn orderKey) {
-  std::vector<Rec> tmp(v.size());
-  for (int shift = 0; shift < 32; shift += 8) {
-    std::size_t count[257] = {};
-    for (const Rec& r : v) ++count[((orderKey(r) >> shift) & 0xFFu) + 1];
-    if (std::any_of(count + 1, count + 257, [&](std::size_t c) { return c == v.size(); })) continue;
-    for (int i = 1; i < 257; ++i) count[i] += count[i - 1];
-    for (const Rec& r : v) tmp[count[(orderKey(r) >> shift) & 0xFFu]++] = r;
-    v.swap(tmp);
-  }
-}
-
-// The index that inserting Records (record e names entry e) one by one into an
-// empty index builds, worked out without the insertions; false when a key is a
-// NaN, which leaves nothing sorted.
-//
-// Without NaNs every insertion keeps the index sorted, so the records end up
-// in key order, and only the order within runs of equal keys is left to find.
-// A record with k equal keys before it meets, at its insertion, s smaller keys
-// and k equal ones among e records in all, and the bisection over those
-// positions places it at an offset among the k; s counts the earlier records
-// of smaller keys, which a Fenwick tree over the sorted order gives.
-template <typename Rec, typename KeyFn, typename OrderFn>
-bool ReplayBySorting(std::vector<Rec>& Records, KeyFn Key, OrderFn OrderKey, int32_t BlockCapacity) {
-  const std::size_t n = Records.size();
-  for (const Rec& r : Records)
-    if (Key(r) != Key(r)) return false;
-  std::vector<Rec> sorted = Records;
-  RadixSort(sorted, OrderKey);
-  std::vector<uint32_t> rank(n), groupStart(n);
-  bool runs = false;
-  for (std::size_t i = 0, g = 0; i < n; ++i) {
-    if (i > 0 && !(Key(sorted[i - 1]) == Key(sorted[i]))) g = i;
-    runs = runs || g != i;
-    rank[static_cast<std::size_t>(sorted[i].Entry)] = static_cast<uint32_t>(i);
-    groupStart[static_cast<std::size_t>(sorted[i].Entry)] = static_cast<uint32_t>(g);
-  }
-  if (runs) {
-    std::vector<int32_t> fenwick(n + 1), offset(n);
-    for (std::size_t e = 0; e < n; ++e) {
-      const uint32_t g = groupStart[e], k = rank[e] - g;
-      if (k > 0) {
-        int32_t smaller = 0;
-        for (uint32_t i = g; i > 0; i &= i - 1) smaller += fenwick[i];
-        offset[e] = BisectRun(static_cast<int32_t>(e) - 1, smaller, smaller + static_cast<int32_t>(k)) - smaller;
-      }
-      for (std::size_t i = rank[e] + 1; i <= n; i += i & (~i + 1)) ++fenwick[i];
-    }
-    // Each run is built by inserting its records at their offsets, in entry order.
-    for (std::size_t g = 0; g < n;) {
-      std::size_t end = g + 1;
-      while (end < n && groupStart[static_cast<std::size_t>(sorted[end].Entry)] == g) ++end;
-      if (end - g > 1) {
-        TOrderedIndex<Rec> run(BlockCapacity);
-        for (std::size_t i = g; i < end; ++i) run.Insert(offset[static_cast<std::size_t>(sorted[i].Entry)], sorted[i]);
-        run.CopyOut(0, sorted.data() + g);
-      }
-      g = end;
-    }
-  }
-  Records.swap(sorted);
-  return true;
-}
-
-void OpenStep(int n) {
-  if (OpenStepHook) OpenStepHook(n);
-}
-
-// All whole records of a kept file; *Torn tells whether it ends in part of one.
-template <typename Vector>
-Vector ReadRecords(const TKeptFile& F, bool* Torn) {
-  using T = typename Vector::value_type;
-  const int64_t bytes = F.Size();
-  if (Torn) *Torn = bytes % static_cast<int64_t>(sizeof(T)) != 0;
-  Vector v(static_cast<std::size_t>(bytes / static_cast<int64_t>(sizeof(T))));
-  const int64_t got = F.ReadAt(0, v.data(), static_cast<int64_t>(v.size() * sizeof(T)));
-  v.resize(static_cast<std::size_t>(got) / sizeof(T));
-  return v;
-}
-
-// Whether the index arrays are sound for the entries: one record per entry,
-// sorted, each key the entry's. On the way the entries' Boolean bytes are made
-// 0 or 1.
-bool CheckIndexes(TEntryArray& Entries, const std::vector<TIxItemIDRec>& IxItemID,
-                  const std::array<std::vector<TIxLLRec>, 4>& IxBounds) {
-  const std::size_t n = Entries.size();
-  bool sizesMatch = IxItemID.size() == n;
-  for (const auto& ix : IxBounds) sizesMatch = sizesMatch && ix.size() == n;
-
-  // One pass over the entries gathers their keys, so that the checks below
-  // touch small arrays rather than whole entry records.
-  const auto keys = std::make_unique_for_overwrite<uint32_t[]>(sizesMatch ? 5 * n : 0);
-  for (std::size_t e = 0; e < n; ++e) {
-    TgdbData& d = Entries[e];
-    auto* closed = reinterpret_cast<unsigned char*>(&d) + offsetof(TgdbData, Closed);
-    *closed = *closed ? 1 : 0;
-    if (!sizesMatch) continue;
-    keys[e] = static_cast<uint32_t>(d.ItemID);
-    for (int i = 0; i < 4; ++i) keys[(i + 1) * n + e] = FloatBits(BoundOf(d, i));
-  }
-  if (!sizesMatch) return false;
-
-  std::vector<uint8_t> seen(n);
-  const auto entryValid = [&](int32_t e) {
-    if (e < 0 || static_cast<std::size_t>(e) >= n || seen[e]) return false;
-    seen[e] = 1;
-    return true;
-  };
-  for (std::size_t p = 0; p < n; ++p) {
-    const TIxItemIDRec& r = IxItemID[p];
-    if (!entryValid(r.Entry) || keys[r.Entry] != static_cast<uint32_t>(r.ItemID)) return false;
-    if (p > 0 && r.ItemID < IxItemID[p - 1].ItemID) return false;
-  }
-  for (int i = 0; i < 4; ++i) {
-    std::fill(seen.begin(), seen.end(), 0);
-    const auto& ix = IxBounds[i];
-    const uint32_t* k = keys.get() + (i + 1) * n;
-    for (std::size_t p = 0; p < n; ++p) {
-      if (!entryValid(ix[p].Entry) || k[ix[p].Entry] != FloatBits(ix[p].Key)) return false;
-      if (p > 0 && ix[p].Key < ix[p - 1].Key) return false;
-    }
-  }
-  return true;
-}
-
-// DeleteData copies the last record over the deleted one before it cuts the
-// file; stopped in between, the file holds that record twice.
-void DropRepeatedLastEntry(TDatabase& Db) {
-  TEntryArray& entries = Db.Entries;
-  const std::size_t n = entries.size();
-  if (n < 2) return;
-  const TgdbData& last = entries.back();
-  for (std::size_t e = 0; e + 1 < n; ++e) {
-    if (entries[e].ItemID == last.ItemID && std::memcmp(&entries[e], &last, sizeof last) == 0) {
-      OpenStep(5);
-      Db.EntryFile.Truncate(static_cast<int64_t>(n - 1) * kEntrySize);
-      Db.EntryFileBytes = static_cast<int64_t>(n - 1) * kEntrySize;
-      entries.pop_back();
-      return;
-    }
-  }
-}
-
-// Reads and repairs the database with base path Base without touching the
-// component: every step that can fail happens here.
-std::unique_ptr<TDatabase> ReadDatabase(const std::string& Base, bool DeferIndexWrite) {
-  OpenStep(1);
-  RecoverInterruptedCollection(Base);
-
-  auto db = std::make_unique<TDatabase>(IndexBlockCapacity);
-  std::vector<TIxItemIDRec> ixItemID;
-  std::array<std::vector<TIxLLRec>, 4> ixBounds;
-  bool ixTorn = false;
-  for (int i : {1, 2, 3, 4, 0}) {
-    OpenStep(2);
-    db->IxFileNames[i] = IndexFileName(Base, i);
-    db->IxFiles[i].Open(db->IxFileNames[i]);
-    bool torn = false;
-    if (i == 0)
-      ixItemID = ReadRecords<std::vector<TIxItemIDRec>>(db->IxFiles[i], &torn);
-    else
-      ixBounds[i - 1] = ReadRecords<std::vector<TIxLLRec>>(db->IxFiles[i], &torn);
-    ixTorn = ixTorn || torn;
-  }
-
-  OpenStep(3);
-  db->EntryFileName = EntryFileName(Base);
-  db->EntryFile.Open(db->EntryFileName);
-  // A torn last record is left out here and cut by the next append.
-  db->Entries = ReadRecords<TEntryArray>(db->EntryFile, nullptr);
-  db->EntryFileBytes = db->EntryFile.Size();
-
-  // A data file shorter than its header comes from an interrupted creation: its
-  // header is written anew below.
-  OpenStep(4);
-  db->DataFileName = DataFileName(Base);
-  db->DataFile.Open(db->DataFileName);
-  db->DataFile.SetWatch(&db->Watch);
-  const bool headerSound = db->DataFile.Size() >= kHeaderSize;
-  if (headerSound) db->DataFile.ReadExactly(0, &db->Header, kHeaderSize);
-
-  if (CheckIndexes(db->Entries, ixItemID, ixBounds) && !ixTorn) {
-    db->IxItemID.Assign(ixItemID.data(), static_cast<int32_t>(ixItemID.size()));
-    db->IxItemID.MarkSaved();
-    for (int i = 0; i < 4; ++i) {
-      db->IxBounds[i].Assign(ixBounds[i].data(), static_cast<int32_t>(ixBounds[i].size()));
-      db->IxBounds[i].MarkSaved();
-    }
-  } else {
-    DropRepeatedLastEntry(*db);
-    db->RebuildIndexes();
-    if (!DeferIndexWrite) {
-      OpenStep(6);
-      db->SaveIndexes();
-    }
-  }
-  // Item IDs are never issued twice, even after a damaged header.
-  const int32_t n = db->Count();
-  const int32_t maxID = n > 0 ? db->IxItemID.At(n - 1).ItemID : 0;
-  if (db->Header.Counter < maxID) db->Header.Counter = maxID;
-  if (!headerSound) {
-    OpenStep(7);
-    db->DataFile.WriteAt(0, &db->Header, kHeaderSize);
-  }
-  return db;
 }
 
 }  // namespace
@@ -319,31 +94,6 @@ void TDatabase::IndexDeleted(int32_t Entry, int32_t Count) {
   };
   remove(IxItemID);
   for (TBoundsIndex& ix : IxBounds) remove(ix);
-}
-
-void TDatabase::RebuildIndexes() {
-  // One index at a time, which keeps the memory that the insertions touch small.
-  const int32_t n = Count();
-  std::vector<TIxItemIDRec> ids(static_cast<std::size_t>(n));
-  for (int32_t e = 0; e < n; ++e) ids[e] = TIxItemIDRec{Entries[e].ItemID, e};
-  if (ReplayBySorting(ids, IDKey, [](const TIxItemIDRec& r) { return IntOrderKey(r.ItemID); }, IndexBlockCapacity)) {
-    IxItemID.Assign(ids.data(), n);
-  } else {
-    IxItemID.Clear();
-    for (int32_t e = 0; e < n; ++e) IxItemID.Insert(IxItemID.Bisect(e - 1, ids[e].ItemID, IDKey), ids[e]);
-  }
-  std::vector<TIxLLRec> bounds(static_cast<std::size_t>(n));
-  for (int i = 0; i < 4; ++i) {
-    TBoundsIndex& ix = IxBounds[i];
-    for (int32_t e = 0; e < n; ++e) bounds[e] = TIxLLRec{BoundOf(Entries[e], i), e};
-    if (ReplayBySorting(bounds, FloatKey, [](const TIxLLRec& r) { return FloatOrderKey(r.Key); },
-                        IndexBlockCapacity)) {
-      ix.Assign(bounds.data(), n);
-      continue;
-    }
-    ix.Clear();
-    for (int32_t e = 0; e < n; ++e) ix.Insert(ix.Bisect(e - 1, bounds[e].Key, FloatKey), bounds[e]);
-  }
 }
 
 void TDatabase::SaveIndex(int i) {
@@ -411,12 +161,26 @@ void TGeoDB::RaiseError(const std::string& Text) const {
 }
 
 void TGeoDB::WriteHeader(const char* Operation) {
+  RequireWritable(Operation);
   try {
-    FDB->DataFile.Confirm();
+    FDB->DataFile.Check();
     FDB->DataFile.WriteAt(0, &FDB->Header, kHeaderSize);
   } catch (const std::exception&) {
-    RaiseError(std::string(Operation) + ": cannot open database.");
+    // The text is fixed; the file layer's error, which names the file and the
+    // system's reason, goes with it as the cause.
+    std::throw_with_nested(EVrkGeoDBError(ComponentMessage(GetName(), std::string(Operation) + ": cannot open database.")));
   }
+}
+
+bool TGeoDB::IsReadOnly() const { return IsOpen() && FDB->ReadOnly; }
+
+void TGeoDB::RequireWritable(const char* Operation) const {
+  if (IsReadOnly())
+    RaiseError(std::string(Operation) + ": database '" + GetGDBName() + "' is open for reading only.");
+  std::string holder;
+  if (!FDB->CanWrite(FLockWait, holder))
+    RaiseError(std::string(Operation) + ": cannot write database '" + GetGDBName() +
+               "': another program has it open" + (holder.empty() ? std::string() : " (" + holder + ")") + ".");
 }
 
 // ---- opening and closing
@@ -441,7 +205,18 @@ void TGeoDB::SetGDBName(const std::string& Name) {
     CloseState();
     return;
   }
-  std::unique_ptr<TDatabase> db = ReadDatabase(StripExtension(Name), FDeferIndexWrite);
+  TOpenOptions options;
+  options.ReadOnly = FAccess == gdaReadOnly || FAccess == gdaSalvage;
+  options.Exclusive = FAccess == gdaExclusive;
+  options.Salvage = FAccess == gdaSalvage;
+  options.DeferIndexWrite = FDeferIndexWrite;
+  options.WaitSeconds = FLockWait;
+  std::unique_ptr<TDatabase> db;
+  try {
+    db = OpenDatabase(StripExtension(Name), options);
+  } catch (const EVrkGeoDBError& e) {
+    RaiseError(e.what());
+  }
   // Nothing below can fail: the previous database stays until the new one is
   // complete.
   FDB = std::move(db);
@@ -454,13 +229,17 @@ void TGeoDB::RecalcIndexes() {
   if (!FDeferIndexWrite) SaveAllIndexes();
 }
 
+// A read-only database has nothing to write: its indexes change in memory only.
 void TGeoDB::SaveIndex(int32_t Index) {
-  if (!IsOpen() || Index < 0 || Index > 4) return;
+  if (!IsOpen() || FDB->ReadOnly || Index < 0 || Index > 4) return;
+  RequireWritable("SaveIndex");
   FDB->SaveIndex(Index);
 }
 
 void TGeoDB::SaveAllIndexes() {
-  if (IsOpen()) FDB->SaveIndexes();
+  if (!IsOpen() || FDB->ReadOnly || !FDB->IndexesChanged()) return;
+  RequireWritable("SaveIndex");
+  FDB->SaveIndexes();
 }
 
 // ---- index access and lookup
@@ -540,6 +319,7 @@ std::string TGeoDB::GetDescription() const { return (IsOpen() ? FDB->Header : kD
 
 void TGeoDB::SetDescription(const std::string& Text) {
   if (!IsOpen()) return;
+  RequireWritable("SetDescription");
   FDB->Header.Description = Text;
   WriteHeader("SetDescription");
 }
@@ -548,6 +328,7 @@ int32_t TGeoDB::GetRevision() const { return (IsOpen() ? FDB->Header : kDefaultH
 
 void TGeoDB::SetRevision(int32_t Value) {
   if (!IsOpen()) return;
+  RequireWritable("SetRevision");
   FDB->Header.Revision = Value;
   WriteHeader("SetRevision");
 }
@@ -576,6 +357,58 @@ int32_t TGeoDB::SearchData(const TgdbName& Name) const {
   for (int32_t e = 1; e <= FEntryCount; ++e)
     if (Lowered(FDB->Entries[e - 1].Name.view()) == text) return e;
   return 0;
+}
+
+// ---- damage
+
+std::vector<std::string> TGeoDB::FindDamage(bool Full, bool Repaired, std::size_t MaxFaults) const {
+  std::vector<std::string> faults;
+  if (!IsOpen()) return faults;
+  const TDatabase& db = *FDB;
+  const auto full = [&] { return MaxFaults > 0 && faults.size() >= MaxFaults; };
+  const auto add = [&](const std::string& Text) {
+    if (!full()) faults.push_back(Text);
+  };
+  for (const std::string& f : db.DroppedFaults) add(f);
+  const int64_t dataSize = db.DataFile.Size();
+  const std::string entries = "entry file '" + db.EntryFileName + "': ";
+  if (Repaired && db.EntryFileBytes % kEntrySize != 0)
+    add(entries + "ends in " + std::to_string(db.EntryFileBytes % kEntrySize) +
+        " bytes of a record (cut by the next change)");
+  if (Repaired && db.HeaderMissing)
+    add("data file '" + db.DataFileName + "': shorter than its header (written anew at the next opening for writing)");
+  for (int i = 0; i < 5; ++i)
+    if (Repaired && (db.StaleIndexes & (1 << i)))
+      add("index file '" + db.IxFileNames[i] + "': disagrees with the entries (rebuilt at the next opening for writing)");
+  std::vector<uint8_t> pointBuf;
+  for (int32_t e = 0; e < FEntryCount && !full(); ++e) {
+    const TgdbData& d = db.Entries[e];
+    const std::string where = entries + "record " + std::to_string(e + 1) + ": ";
+    std::string fault = EntryFault(d, dataSize, false);
+    if (fault.empty() && d.ItemID > db.CounterRead)
+      fault = "item ID " + std::to_string(d.ItemID) + " is above the header's counter " +
+              std::to_string(db.CounterRead);
+    if (fault.empty() && Full && IsOutlineKind(d.Kind)) {
+      // A chunk at a time: the block's size was checked against the file's.
+      TSCoords pts[kChunk / kPointSize];
+      for (int32_t first = 0; first < d.DataCount && fault.empty(); first += static_cast<int32_t>(std::size(pts))) {
+        const int32_t n = std::min<int32_t>(d.DataCount - first, static_cast<int32_t>(std::size(pts)));
+        db.DataFile.ReadExactly(d.DataPos + first * kPointSize, pts, n * kPointSize);
+        for (int32_t j = 0; j < n && fault.empty(); ++j)
+          if (!(std::fabs(pts[j].Lat) <= 90 && std::fabs(pts[j].Long) <= 180))
+            fault = "point " + std::to_string(first + j + 1) + " (" + std::to_string(pts[j].Lat) + ", " +
+                    std::to_string(pts[j].Long) + ") is outside -90..90, -180..180";
+      }
+    }
+    if (!fault.empty()) add(where + fault);
+  }
+  // Repeated item IDs are neighbours in the item-ID index.
+  for (int32_t p = 1; p < FEntryCount && !full(); ++p)
+    if (db.IxItemID.At(p).ItemID == db.IxItemID.At(p - 1).ItemID)
+      add(entries + "records " + std::to_string(db.IxItemID.At(p - 1).Entry + 1) + " and " +
+          std::to_string(db.IxItemID.At(p).Entry + 1) + ": item ID " + std::to_string(db.IxItemID.At(p).ItemID) +
+          " is used twice");
+  return faults;
 }
 
 // ---- debug listing

@@ -12,11 +12,31 @@
 //
 // Entry numbers and index positions are 1-based; 0 means none. Deleting an entry
 // moves the last entry into its slot; item IDs never change and are never reused.
+//
+// Sharing: each component keeps copies of the entry and index files in memory,
+// so a database may have one writer or any number of readers. Opening takes an
+// advisory lock on the data file (an open-file-description lock), which the
+// system releases when the program ends, even by a crash. A reader's lock is
+// shared; a writer's excludes every other program. With gdaReadWrite (the
+// default) the component holds a reader's lock until its first change, which
+// takes the writer's lock without letting go in between (so what it read
+// stays current) or raises EVrkGeoDBError when another program has the
+// database open; gdaExclusive takes the writer's lock at the opening. Repairs
+// that opening makes (rebuilt index files, the end of an interrupted garbage
+// collection) wait for the writer's lock: without it they stay in memory, and
+// a database with an interrupted garbage collection is then read-only.
+// The lock is the program's: components of one program that open one
+// database share it (in the strongest mode any of them asked for) and do not
+// exclude each other, so the host must not change one database through two
+// components. A child process made by fork is another program: it does not
+// keep its parent's locks, and the database that its parent has open is not
+// open for it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "geodb/gdbtypes.h"
 #include "platform/classes.h"
@@ -32,6 +52,13 @@ struct TDatabase;
 struct TItemArgs;
 }  // namespace gdbio
 
+// How an opening takes the database (see Sharing above): for reading and,
+// from the first change on, writing; for reading only; for salvage: for
+// reading only, leaving out every entry that FindDamage would find fault with,
+// so that what is sound can be copied into a new database; or for writing
+// from the opening on, alone.
+enum TGeoDBAccess : uint8_t { gdaReadWrite, gdaReadOnly, gdaSalvage, gdaExclusive };
+
 class TGeoDB : public TComponent {
  public:
   explicit TGeoDB(TComponent* AOwner);
@@ -44,13 +71,36 @@ class TGeoDB : public TComponent {
   void SetLazyWrite(bool Value);
   // The base path B of the open database; empty while closed.
   std::string GetGDBName() const;
-  // Opens (creating what is missing) the database named by Name with any
-  // extension; the empty text closes. Index files that disagree with the entry
+  // Opens the database named by Name with any extension (an opening that may
+  // write creates what is missing; a reading one raises EInOutError for a
+  // missing entry or data file); the empty text closes. Index files that disagree with the entry
   // file are rebuilt from the entries (and written back unless LazyWrite is on).
   // Errors of the file layer propagate as EInOutError, among them a database
   // file whose name exists but is not a regular file (folder, FIFO, socket,
   // device); a failed open leaves the previous database open and unchanged.
+  //
+  // Opening raises EVrkGeoDBError, naming the database, when another program
+  // has it open in a conflicting way (after waiting up to LockWait seconds,
+  // which the first change of a gdaReadWrite opening waits as well),
+  // and, naming the file and the first bad record, when a file holds what no
+  // writer leaves: a header whose format version is outside 1..4, a negative
+  // item counter or an overlong description; an entry whose item ID is below
+  // 1, whose kind is unknown or whose name is longer than its field. Damage
+  // that leaves the other entries usable (see FindDamage) lets the opening
+  // pass; the readers of outlines and objects refuse the damaged ones.
   void SetGDBName(const std::string& Name);
+  // Access of the openings from now on; the open database keeps its own.
+  TGeoDBAccess GetAccess() const { return FAccess; }
+  void SetAccess(TGeoDBAccess Value) { FAccess = Value; }
+  // How long, in seconds, an opening waits for another program to let go of
+  // the database; 0 (the default) fails at once.
+  double GetLockWait() const { return FLockWait; }
+  void SetLockWait(double Seconds) { FLockWait = Seconds; }
+  // Whether the open database was opened for reading only (gdaReadOnly or
+  // gdaSalvage). Its changing operations then raise EVrkGeoDBError and write
+  // nothing; opening it wrote nothing either (index files that disagree with
+  // the entries are rebuilt in memory only).
+  bool IsReadOnly() const;
   int32_t GetNumEntries() const { return FEntryCount; }
   // Called with this component and 0..100 by the operations that copy data.
   TOnPercentDoneEvent OnPercentDone;
@@ -110,6 +160,18 @@ class TGeoDB : public TComponent {
   // Rebuilds the five indexes by inserting the entries one by one in entry
   // order, as adding them would; writes them unless LazyWrite.
   void RecalcIndexes();
+  // The damage of the open database, one text per fault naming the file and
+  // the record: entries whose bounds are not numbers (outside -90..90 and
+  // -180..180 for towns and outlines), whose date lies outside the years
+  // 1..9999, or whose data block does not lie inside the data file; item IDs
+  // that repeat or exceed the header's counter; for gdaSalvage, the entries
+  // left out. Full also reads every outline and checks its points. Repaired
+  // adds what opening for writing repairs: index files that disagreed with the
+  // entries when the database was opened (rebuilt in memory), and an entry
+  // file that ends in part of a record. At most MaxFaults texts (0: no limit);
+  // none for a sound database.
+  std::vector<std::string> FindDamage(bool Full, bool Repaired, std::size_t MaxFaults) const;
+
   // Writes a text listing: the header, then one line per entry with all fields.
   // A name that exists but is not a regular file raises EInOutError.
   void ExportDataDebug(const std::string& FileName) const;
@@ -257,6 +319,9 @@ class TGeoDB : public TComponent {
   void WriteHeader(const char* Operation);
   void SaveAllIndexes();
   void CloseState() noexcept;
+  // Raises, naming Operation, while the open database is read-only or another
+  // program keeps this one from taking the writer's lock.
+  void RequireWritable(const char* Operation) const;
   TIxLLRec BoundsRecord(int32_t Index, int32_t Pos) const;
   int32_t ClosestBound(int32_t Index, double Value) const;
   int32_t StoreItem(int32_t Entry, const gdbio::TItemArgs& Args);
@@ -265,6 +330,8 @@ class TGeoDB : public TComponent {
   std::unique_ptr<gdbio::TDatabase> FDB;  // null while closed
   int32_t FEntryCount = 0;
   bool FDeferIndexWrite = false;
+  TGeoDBAccess FAccess = gdaReadWrite;
+  double FLockWait = 0;
 };
 
 }  // namespace vrk

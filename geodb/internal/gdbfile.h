@@ -1,7 +1,8 @@
 // A database file kept open while the database is: every operation writes
 // through its descriptor with one positioned write, and finds the file anew
 // only when the one behind the descriptor has lost its name (removed, or
-// replaced by another). Failures raise EInOutError as the file layer does.
+// replaced by another), which one statx of the descriptor tells before each
+// change. Failures raise EInOutError as the file layer does.
 #pragma once
 
 #include <sys/uio.h>
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "geodb/internal/gdbwatch.h"
 
 namespace vrk::gdbio {
 
@@ -24,9 +23,9 @@ class TKeptFile {
   TKeptFile& operator=(TKeptFile&& Other) noexcept;
 
   // Opens FileName for reading and writing, creating it empty when it does not
-  // exist, and tells whether it existed. A name that exists but is not a
-  // regular file is refused.
-  bool Open(const std::string& FileName);
+  // exist, and tells whether it existed; ReadOnly: for reading, and a missing
+  // file is an error. A name that exists but is not a regular file is refused.
+  bool Open(const std::string& FileName, bool ReadOnly = false);
   // Closes the descriptor; errors of closing are not reported (every write was
   // checked when it was made).
   void Close() noexcept;
@@ -38,14 +37,6 @@ class TKeptFile {
   // A missing file is an error unless Create. Renewed tells whether the name
   // was opened again (what the file holds may then differ).
   int64_t Check(bool Create = false, bool* Renewed = nullptr);
-  // Makes sure, as Check does, that the descriptor still stands for the file
-  // of that name; with a watch that saw nothing happen to the file since it
-  // last looked, without asking the system.
-  void Confirm();
-  // The watch that Confirm consults from now on (null: none); it must outlive
-  // this file.
-  void SetWatch(TNameWatch* Watch) { FWatch = Watch; }
-
   // Size in bytes without the check.
   int64_t Size() const;
 
@@ -62,15 +53,9 @@ class TKeptFile {
   void Sync();
 
  private:
-  // Whether the file the descriptor stands for is watched and has been found
-  // sound at the watch's moment FSoundAt.
-  bool WatchedAndSound();
-
   int FHandle = -1;
   std::string FFileName;
-  TNameWatch* FWatch = nullptr;
-  bool FWatched = false;
-  uint64_t FSoundAt = 0;
+  bool FReadOnly = false;
 };
 
 }  // namespace vrk::gdbio

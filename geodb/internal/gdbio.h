@@ -161,10 +161,6 @@ using TStepHook = void (*)(int Step);
 extern TStepHook GarbageCollectionStepHook;
 extern TStepHook OpenStepHook;
 
-// Whether databases opened from now on watch the names of their files rather
-// than check them at every operation; tests turn it off to check both ways.
-extern bool UseNameWatch;
-
 // Block capacity of the indexes of databases opened from now on; tests make it
 // small so that few entries fill many blocks.
 extern int32_t IndexBlockCapacity;

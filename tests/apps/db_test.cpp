@@ -2,8 +2,11 @@
 // through the library, the GeoJSON export is checked by hand and with ogrinfo.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <vrkgeo.h>
@@ -251,6 +254,107 @@ TEST_F(DbTool, GcReclaimsOrphanedBlocks) {
   ASSERT_TRUE(db.RetrievePolygon(2, road));
   ASSERT_EQ(road.size(), 3u);
   EXPECT_FLOAT_EQ(road[2].Lat, 7.0f);
+}
+
+TEST_F(DbTool, ImportTakesLineEndsInQuotedFields) {
+  Ok({"db", "create", Db()});
+  WriteWholeFile(Dir.File("in.csv"),
+                 "kind,name,lat,lon\r\n"
+                 "town,\"Two\nlines\",1,2\r\n"
+                 "town,\"Say \"\"hi\"\",\r\nthere\",3,4\n");
+  EXPECT_EQ(Ok({"db", "import", Db(), Dir.File("in.csv")}).Out, "imported 2 items (entries 1..2)\n");
+  TGeoDB db(nullptr);
+  db.SetGDBName(Db());
+  EXPECT_EQ(db.GetSumdata(1).Name, "Two\nlines");
+  EXPECT_EQ(db.GetSumdata(2).Name, "Say \"hi\",\r\nthere");
+  EXPECT_FLOAT_EQ(db.GetSumdata(2).LatLow, 3.0f);
+}
+
+// Two imports into one database at the same time: with --wait the second waits
+// for the first, and every item is stored under its own item ID.
+TEST_F(DbTool, ImportsAtTheSameTimeLoseNothing) {
+  Ok({"db", "create", Db()});
+  std::string csv = "kind,name,lat,lon\n";
+  for (int i = 0; i < 3000; ++i) csv += "town,t" + std::to_string(i) + "," + std::to_string(i % 90) + ",1\n";
+  WriteWholeFile(Dir.File("in.csv"), csv);
+  TToolResult a, b;
+  std::thread ta([&] { a = RunTool({"db", "import", Db(), Dir.File("in.csv"), "--wait", "60"}); });
+  std::thread tb([&] { b = RunTool({"db", "import", Db(), Dir.File("in.csv"), "--wait", "60"}); });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a.Status, 0) << a.Err;
+  EXPECT_EQ(b.Status, 0) << b.Err;
+  TGeoDB db(nullptr);
+  db.SetGDBName(Db());
+  ASSERT_EQ(db.GetNumEntries(), 6000);
+  std::set<int32_t> ids;
+  for (int32_t e = 1; e <= 6000; ++e) ids.insert(db.GetSumdata(e).ItemID);
+  EXPECT_EQ(ids.size(), 6000u);
+
+  // Without --wait a writer that finds the database open fails at once, naming it.
+  db.SetAccess(gdaExclusive);
+  db.SetGDBName(Db());
+  const TToolResult busy = RunTool({"db", "add", Db(), "town", "X", "1,2"});
+  EXPECT_EQ(busy.Status, 1);
+  EXPECT_NE(busy.Err.find(Db() + "' for writing: another program has it open"), std::string::npos) << busy.Err;
+  EXPECT_EQ(RunTool({"db", "query", Db()}).Status, 1);
+}
+
+// A damaged database: the data file cut in half, random bytes in the header,
+// NaN and huge dates. Reading subcommands refuse it naming the file and the
+// record and write nothing; check lists every fault and salvages the rest.
+TEST_F(DbTool, DamagedDatabasesAreRefusedCheckedAndSalvaged) {
+  Ok({"db", "create", Db()});
+  WriteWholeFile(Dir.File("in.csv"),
+                 "kind,name,lat,lon,id\n"
+                 "town,A,1,2,\ntown,B,3,4,\n"
+                 "river,R,1,1,r\nriver,R,2,2,r\n"
+                 "road,S,5,5,s\nroad,S,6,6,s\n");
+  Ok({"db", "import", Db(), Dir.File("in.csv")});
+  EXPECT_EQ(Ok({"db", "check", Db()}).Out, Db() + ": no faults in 4 items\n");
+  const std::string data = Db() + ".vrkgdd", entries = Db() + ".vrkgds";
+  const std::string soundData = ReadWholeFile(data), soundEntries = ReadWholeFile(entries);
+
+  // Cut: the road's block (the second) is gone.
+  WriteWholeFile(data, soundData.substr(0, 260 + 16 + 8));
+  for (const char* sub : {"export", "query"}) {
+    std::vector<std::string> args = {"db", sub, Db()};
+    if (std::string(sub) == "export") args.push_back(Dir.File("out.geojson"));
+    const TToolResult r = RunTool(args);
+    EXPECT_EQ(r.Status, 1) << sub;
+    EXPECT_NE(r.Err.find(entries + "': record 4: data block"), std::string::npos) << sub << ": " << r.Err;
+  }
+  EXPECT_FALSE(FileExists(Dir.File("out.geojson")));
+  const TToolResult check = RunTool({"db", "check", Db(), "--salvage", Dir.File("saved")});
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find("record 4: data block"), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("salvaged 3 item(s)"), std::string::npos) << check.Out;
+  EXPECT_EQ(Ok({"db", "check", Dir.File("saved")}).Out, Dir.File("saved") + ": no faults in 3 items\n");
+  EXPECT_NE(Ok({"db", "export", Dir.File("saved"), "-"}).Out.find("\"coordinates\":[[1,1],[2,2]]"), std::string::npos);
+
+  // Random bytes over the header.
+  std::string header = soundData;
+  for (int i = 0; i < 260; ++i) header[i] = static_cast<char>((i * 7919 + 13) % 251);
+  WriteWholeFile(data, header);
+  const TToolResult random = RunTool({"db", "export", Db(), "-"});
+  EXPECT_EQ(random.Status, 1);
+  EXPECT_NE(random.Err.find(data + "' is damaged: header"), std::string::npos) << random.Err;
+  EXPECT_EQ(random.Out, "");
+  EXPECT_EQ(RunTool({"db", "check", Db()}).Status, 1);
+
+  // A NaN date and a date far beyond the calendar: refused at once, not formatted.
+  WriteWholeFile(data, soundData);
+  std::string e = soundEntries;
+  const double nan = std::nan(""), huge = 1e12;
+  e.replace(80, 8, reinterpret_cast<const char*>(&nan), 8);
+  e.replace(120 + 80, 8, reinterpret_cast<const char*>(&huge), 8);
+  WriteWholeFile(entries, e);
+  const TToolResult dates = RunTool({"db", "export", Db(), "-"});
+  EXPECT_EQ(dates.Status, 1);
+  EXPECT_NE(dates.Err.find("record 1: date nan"), std::string::npos) << dates.Err;
+  const TToolResult listed = RunTool({"db", "check", Db()});
+  EXPECT_EQ(listed.Status, 1);
+  EXPECT_NE(listed.Out.find("record 2: date 1e+12"), std::string::npos) << listed.Out;
 }
 
 }  // namespace

@@ -1,36 +1,23 @@
 // A data file that loses its name while the database is open: the next change
 // goes to the file that has the name then, however the name changed hands and
-// whoever changed it. Each case runs with the watch of the names and with a
-// check of the name at every operation.
+// whoever changed it.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "gdb_test_util.h"
-#include "geodb/internal/gdbio.h"
 
 namespace {
 
 using namespace vrk;
 using namespace gdbtest;
 
-class FileName : public TempDir, public ::testing::WithParamInterface<bool> {
+class FileName : public TempDir {
  protected:
-  void SetUp() override {
-    TempDir::SetUp();
-    gdbio::UseNameWatch = GetParam();
-  }
-  void TearDown() override {
-    gdbio::UseNameWatch = true;
-    TempDir::TearDown();
-  }
-
   static void Town(TGeoDB& db, float lat) { db.AddTown("t", 45000, 0, TSCoords{lat, 0}, 0, 0, 0); }
   int32_t CounterInFile() const { return Get<int32_t>(ReadBytes(File(".vrkgdd")), 0); }
 
@@ -42,7 +29,7 @@ class FileName : public TempDir, public ::testing::WithParamInterface<bool> {
   }
 };
 
-TEST_P(FileName, ChangesGoToTheFileThatHasTheName) {
+TEST_F(FileName, ChangesGoToTheFileThatHasTheName) {
   const std::function<void(const std::function<void()>&)> hows[] = {
       [](const std::function<void()>& f) { f(); },
       [](const std::function<void()>& f) { std::thread(f).join(); },
@@ -75,7 +62,7 @@ TEST_P(FileName, ChangesGoToTheFileThatHasTheName) {
   EXPECT_EQ(db.GetSumdata(5).ItemID, 5);
 }
 
-TEST_P(FileName, ADataFileThatBecameAFolderFailsTheChange) {
+TEST_F(FileName, ADataFileThatBecameAFolderFailsTheChange) {
   TGeoDB db(nullptr);
   db.SetName("Places");
   db.SetGDBName(Base());
@@ -91,27 +78,5 @@ TEST_P(FileName, ADataFileThatBecameAFolderFailsTheChange) {
   EXPECT_EQ(db.GetNumEntries(), 2);
   EXPECT_EQ(CounterInFile(), db.GetSumdata(2).ItemID);
 }
-
-// More databases than the process watches: those past its share check their
-// names each time, and every one follows its name.
-TEST_P(FileName, ManyOpenDatabasesEachFollowTheirNames) {
-  constexpr int kCount = 24;
-  std::vector<std::unique_ptr<TGeoDB>> dbs;
-  for (int i = 0; i < kCount; ++i) {
-    dbs.push_back(std::make_unique<TGeoDB>(nullptr));
-    dbs.back()->SetGDBName(Path("db" + std::to_string(i)));
-    Town(*dbs.back(), 1);
-  }
-  for (int i = 0; i < kCount; ++i) {
-    const std::string data = Path("db" + std::to_string(i) + ".vrkgdd"), copy = Path("copy");
-    std::filesystem::copy_file(data, copy);
-    std::filesystem::rename(copy, data);
-    Town(*dbs[i], 2);
-    EXPECT_EQ(Get<int32_t>(ReadBytes(data), 0), 2) << i;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Watched, FileName, ::testing::Values(true));
-INSTANTIATE_TEST_SUITE_P(CheckedEachTime, FileName, ::testing::Values(false));
 
 }  // namespace
