@@ -222,15 +222,13 @@ void TGeoDB::InsertIntoIndex(int32_t Entry, const TgdbData& Data) {
   if (!IsOpen()) return;
   TDatabase& db = *FDB;
   // Each index drops its last record, taken as the free slot, and inserts.
-  const auto insert = [&](auto& ix, auto rec, auto key) {
+  const auto insert = [&](auto& ix, auto rec) {
     if (ix.Size() == 0) return;
     ix.PopBack();
-    ix.Insert(ix.Bisect(ix.Size() - 1, key(rec), key), rec);
-    ix.Relocate();
+    ix.Insert(ix.Bisect(ix.Size() - 1, KeyOf(rec)), rec);
   };
-  insert(db.IxItemID, TIxItemIDRec{Data.ItemID, Entry - 1}, [](const TIxItemIDRec& r) { return r.ItemID; });
-  for (int i = 0; i < 4; ++i)
-    insert(db.IxBounds[i], TIxLLRec{BoundOf(Data, i), Entry - 1}, [](const TIxLLRec& r) { return r.Key; });
+  insert(db.IxItemID, TIxItemIDRec{Data.ItemID, Entry - 1});
+  for (int i = 0; i < 4; ++i) insert(db.IxBounds[i], TIxLLRec{BoundOf(Data, i), Entry - 1});
 }
 
 void TGeoDB::RemoveIndexEntries(int32_t Entry) {
@@ -244,7 +242,6 @@ void TGeoDB::RemoveIndexEntries(int32_t Entry) {
     const auto last = ix.At(n - 1);
     ix.Erase(p);
     ix.PushBack(last);
-    ix.Relocate();
   };
   remove(db.IxItemID);
   for (TBoundsIndex& ix : db.IxBounds) remove(ix);

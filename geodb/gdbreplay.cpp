@@ -44,17 +44,17 @@ void RadixSort(std::vector<Rec>& v, KeyFn orderKey) {
 // and k equal ones among e records in all, and the bisection over those
 // positions places it at an offset among the k; s counts the earlier records
 // of smaller keys, which a Fenwick tree over the sorted order gives.
-template <typename Rec, typename KeyFn, typename OrderFn>
-bool ReplayBySorting(std::vector<Rec>& Records, KeyFn Key, OrderFn OrderKey, int32_t BlockCapacity) {
+template <typename Rec, typename OrderFn>
+bool ReplayBySorting(std::vector<Rec>& Records, OrderFn OrderKey, int32_t BlockCapacity) {
   const std::size_t n = Records.size();
   for (const Rec& r : Records)
-    if (Key(r) != Key(r)) return false;
+    if (KeyOf(r) != KeyOf(r)) return false;
   std::vector<Rec> sorted = Records;
   RadixSort(sorted, OrderKey);
   std::vector<uint32_t> rank(n), groupStart(n);
   bool runs = false;
   for (std::size_t i = 0, g = 0; i < n; ++i) {
-    if (i > 0 && !(Key(sorted[i - 1]) == Key(sorted[i]))) g = i;
+    if (i > 0 && !(KeyOf(sorted[i - 1]) == KeyOf(sorted[i]))) g = i;
     runs = runs || g != i;
     rank[static_cast<std::size_t>(sorted[i].Entry)] = static_cast<uint32_t>(i);
     groupStart[static_cast<std::size_t>(sorted[i].Entry)] = static_cast<uint32_t>(g);
@@ -93,23 +93,22 @@ void TDatabase::RebuildIndexes() {
   const int32_t n = Count();
   std::vector<TIxItemIDRec> ids(static_cast<std::size_t>(n));
   for (int32_t e = 0; e < n; ++e) ids[e] = TIxItemIDRec{Entries[e].ItemID, e};
-  if (ReplayBySorting(ids, IDKey, [](const TIxItemIDRec& r) { return IntOrderKey(r.ItemID); }, IndexBlockCapacity)) {
+  if (ReplayBySorting(ids, [](const TIxItemIDRec& r) { return IntOrderKey(r.ItemID); }, IndexBlockCapacity)) {
     IxItemID.Assign(ids.data(), n);
   } else {
     IxItemID.Clear();
-    for (int32_t e = 0; e < n; ++e) IxItemID.Insert(IxItemID.Bisect(e - 1, ids[e].ItemID, IDKey), ids[e]);
+    for (int32_t e = 0; e < n; ++e) IxItemID.Insert(IxItemID.Bisect(e - 1, ids[e].ItemID), ids[e]);
   }
   std::vector<TIxLLRec> bounds(static_cast<std::size_t>(n));
   for (int i = 0; i < 4; ++i) {
     TBoundsIndex& ix = IxBounds[i];
     for (int32_t e = 0; e < n; ++e) bounds[e] = TIxLLRec{BoundOf(Entries[e], i), e};
-    if (ReplayBySorting(bounds, FloatKey, [](const TIxLLRec& r) { return FloatOrderKey(r.Key); },
-                        IndexBlockCapacity)) {
+    if (ReplayBySorting(bounds, [](const TIxLLRec& r) { return FloatOrderKey(r.Key); }, IndexBlockCapacity)) {
       ix.Assign(bounds.data(), n);
       continue;
     }
     ix.Clear();
-    for (int32_t e = 0; e < n; ++e) ix.Insert(ix.Bisect(e - 1, bounds[e].Key, FloatKey), bounds[e]);
+    for (int32_t e = 0; e < n; ++e) ix.Insert(ix.Bisect(e - 1, bounds[e].Key), bounds[e]);
   }
 }
 

@@ -26,29 +26,6 @@ namespace {
 
 const TgdbHeader kDefaultHeader{};
 
-// The bisection over positions 0..h of a flat array: the position of an equal
-// key it meets, else of the first greater key.
-template <typename Rec, typename V, typename GetKey>
-int32_t Bisect(const Rec* a, int32_t h, V v, GetKey key) {
-  int32_t lo = 0, mid = 0;
-  if (h < 0) return 0;
-  bool found = false;
-  while (lo <= h && !found) {
-    mid = (lo + h) / 2;
-    const auto k = key(a[mid]);
-    if (k < v)
-      lo = mid + 1;
-    else if (k == v)
-      found = true;
-    else
-      h = mid - 1;
-  }
-  if (key(a[mid]) < v) ++mid;
-  return mid;
-}
-
-constexpr auto DoubleKey = [](const TIxLLRec& r) { return static_cast<double>(r.Key); };
-
 std::string Lowered(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return LowerCaseAscii(s);
@@ -60,11 +37,11 @@ std::string Lowered(std::string_view s) {
 
 void TDatabase::IndexAdded(int32_t Entry, const TgdbData& Data) {
   TItemIDIndex& ids = IxItemID;
-  ids.Insert(ids.Bisect(ids.Size() - 1, Data.ItemID, IDKey), TIxItemIDRec{Data.ItemID, Entry - 1});
+  ids.Insert(ids.Bisect(ids.Size() - 1, Data.ItemID), TIxItemIDRec{Data.ItemID, Entry - 1});
   for (int i = 0; i < 4; ++i) {
     TBoundsIndex& ix = IxBounds[i];
     const float key = BoundOf(Data, i);
-    ix.Insert(ix.Bisect(ix.Size() - 1, key, FloatKey), TIxLLRec{key, Entry - 1});
+    ix.Insert(ix.Bisect(ix.Size() - 1, key), TIxLLRec{key, Entry - 1});
   }
 }
 
@@ -275,7 +252,7 @@ TgdbData TGeoDB::GetSumdata(int32_t Entry) const {
 void TGeoDB::SortIxInto(TIxLLRecArray& Ix, const TIxLLRec& Rec) {
   if (Ix.empty()) return;
   const int32_t last = static_cast<int32_t>(Ix.size()) - 1;
-  const int32_t pos = Bisect(Ix.data(), last - 1, Rec.Key, FloatKey);
+  const int32_t pos = BisectRecords(Ix.data(), last - 1, Rec.Key);
   std::copy_backward(Ix.begin() + pos, Ix.begin() + last, Ix.begin() + last + 1);
   Ix[pos] = Rec;
 }
@@ -283,14 +260,14 @@ void TGeoDB::SortIxInto(TIxLLRecArray& Ix, const TIxLLRec& Rec) {
 void TGeoDB::SortIxItemIDInto(TIxItemIDRecArray& Ix, const TIxItemIDRec& Rec) {
   if (Ix.empty()) return;
   const int32_t last = static_cast<int32_t>(Ix.size()) - 1;
-  const int32_t pos = Bisect(Ix.data(), last - 1, Rec.ItemID, IDKey);
+  const int32_t pos = BisectRecords(Ix.data(), last - 1, Rec.ItemID);
   std::copy_backward(Ix.begin() + pos, Ix.begin() + last, Ix.begin() + last + 1);
   Ix[pos] = Rec;
 }
 
 int32_t TGeoDB::ClosestBound(int32_t Index, double Value) const {
   if (FEntryCount <= 0) return 1;
-  return FDB->IxBounds[Index].Bisect(FEntryCount - 1, Value, DoubleKey) + 1;
+  return FDB->IxBounds[Index].Bisect(FEntryCount - 1, Value) + 1;
 }
 
 int32_t TGeoDB::GetClosestLatLowIx(double Value) const { return ClosestBound(0, Value); }
@@ -300,12 +277,12 @@ int32_t TGeoDB::GetClosestLongHighIx(double Value) const { return ClosestBound(3
 
 int32_t TGeoDB::GetClosestItemIDIx(int32_t ItemID) const {
   if (FEntryCount <= 0) return 1;
-  return FDB->IxItemID.Bisect(FEntryCount - 1, ItemID, IDKey) + 1;
+  return FDB->IxItemID.Bisect(FEntryCount - 1, ItemID) + 1;
 }
 
 int32_t TGeoDB::SearchForItemID(int32_t ItemID) const {
   if (FEntryCount <= 0) return 0;
-  const int32_t pos = FDB->IxItemID.Bisect(FEntryCount - 1, ItemID, IDKey);
+  const int32_t pos = FDB->IxItemID.Bisect(FEntryCount - 1, ItemID);
   if (pos < FEntryCount) {
     const TIxItemIDRec& r = FDB->IxItemID.At(pos);
     if (r.ItemID == ItemID) return r.Entry + 1;

@@ -1,5 +1,5 @@
 // Speed of the geographic database: opening a million entries, lazy adding,
-// index lookups, reading a long outline, storing and reading a 10 MB object.
+// deleting, index lookups, reading a long outline, storing and reading a 10 MB object.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -160,6 +160,31 @@ void BM_WriteThroughAddTowns(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAdds);
 }
 BENCHMARK(BM_WriteThroughAddTowns)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Deleting 1,000 entries at random from a copy of the million with LazyWrite
+// on: each deletion finds the records of two entries in every index.
+void BM_DeleteData1M(benchmark::State& state) {
+  constexpr int32_t kDeletes = 1000;
+  const std::string base = ScratchDir() + "/deleting";
+  const char* const exts[] = {".vrkgds", ".vrkgdd", ".vrkgi0", ".vrkgi1", ".vrkgi2", ".vrkgi3", ".vrkgi4"};
+  std::mt19937 rng(9);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* ext : exts)
+      std::filesystem::copy_file(MillionTowns() + ext, base + ext, std::filesystem::copy_options::overwrite_existing);
+    TGeoDB db(nullptr);
+    db.SetGDBName(base);
+    db.SetLazyWrite(true);
+    state.ResumeTiming();
+    for (int32_t i = 0; i < kDeletes; ++i)
+      db.DeleteData(1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(db.GetNumEntries())));
+    state.PauseTiming();
+    db.SetGDBName("");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kDeletes);
+}
+BENCHMARK(BM_DeleteData1M)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_GetClosestLatLowIx(benchmark::State& state) {
   TGeoDB db(nullptr);

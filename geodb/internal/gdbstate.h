@@ -20,11 +20,6 @@
 
 namespace vrk::gdbio {
 
-// Keys of the index records; closures rather than functions, so that the
-// searches inline them.
-inline constexpr auto FloatKey = [](const TIxLLRec& r) { return r.Key; };
-inline constexpr auto IDKey = [](const TIxItemIDRec& r) { return r.ItemID; };
-
 inline uint32_t FloatBits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, sizeof u);
