@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 
@@ -283,11 +284,16 @@ template <class Input>
 class TBlockSource {
  public:
   TBlockSource(Input& In, std::size_t First, std::size_t Max) : FIn(In), FBlock(First), FMax(Max) {}
+  // Reads into a scratch block that is never cleared and appends what came: growing
+  // the buffer by a whole block first would clear bytes the read overwrites, and at
+  // the end of the input a whole block for nothing.
   bool More(std::string& Buf) {
-    const std::size_t old = Buf.size();
-    Buf.resize(old + FBlock);
-    const int64_t n = Read(Buf.data() + old, static_cast<int64_t>(FBlock));
-    Buf.resize(old + static_cast<std::size_t>(n > 0 ? n : 0));
+    if (FScratchSize < FBlock) {
+      FScratch = std::make_unique_for_overwrite<char[]>(FBlock);
+      FScratchSize = FBlock;
+    }
+    const int64_t n = Read(FScratch.get(), static_cast<int64_t>(FBlock));
+    if (n > 0) Buf.append(FScratch.get(), static_cast<std::size_t>(n));
     FBlock = std::min(2 * FBlock, FMax);
     return n > 0;
   }
@@ -302,6 +308,8 @@ class TBlockSource {
 
   Input& FIn;
   std::size_t FBlock, FMax;
+  std::unique_ptr<char[]> FScratch;
+  std::size_t FScratchSize = 0;
 };
 
 // Scans from the input's position and leaves it right after the reported tag.
