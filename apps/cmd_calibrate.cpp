@@ -2,7 +2,6 @@
 // it fits and saves the map with its calibration file.
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -72,42 +71,6 @@ bool Residual(const TGeoMap& Map, const TRefPoint& P, double& DX, double& DY) {
   return std::isfinite(DX) && std::isfinite(DY);
 }
 
-// Reference points each model needs to be determined: the first-order polynomials
-// of equirect and utm have three coefficients, the second-order ones of biquadratic
-// six; the conic and Miller fits leave the model unfitted below three points.
-int32_t PointsNeeded(TCalibModel Model) {
-  switch (Model) {
-    case cmBiquadraticPn: return 6;
-    case cmEquiRect:
-    case cmUTM:
-    case cmConicConformal:
-    case cmMillerCylindrical: return 3;
-    default: return 0;
-  }
-}
-
-// The picture's corners must be positions; a fit that puts one off the earth (or
-// nowhere) did not determine the model from these points. A corner is the outer edge
-// of the last pixel, so a fit of a whole-earth map may put it up to a pixel's step
-// beyond a pole.
-void CheckCorners(const TGeoMap& Map) {
-  static constexpr const char* Names[] = {"top left", "bottom left", "bottom right", "top right"};
-  const int32_t w = Map.GetMapWidth(), h = Map.GetMapHeight();
-  const TPoint pixels[] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
-  for (std::size_t c = 0; c < 4; ++c) {
-    const TLatLong& p = Map.GetCalibData().Corners[c];
-    const TPoint at = pixels[c];
-    double step = 0, lat = 0, lon = 0;
-    if (Map.CalcLatLong(at.X == 0 ? 1 : at.X - 1, at.Y, lat, lon)) step = std::max(step, std::fabs(lat - p.Lat));
-    if (Map.CalcLatLong(at.X, at.Y == 0 ? 1 : at.Y - 1, lat, lon)) step = std::max(step, std::fabs(lat - p.Lat));
-    if (std::isfinite(p.Lat) && std::isfinite(p.Long) && std::fabs(p.Lat) <= 90 + step) continue;
-    char where[96];
-    std::snprintf(where, sizeof where, "%.6g, %.6g", p.Lat, p.Long);
-    throw EFailure(std::string("the fit puts the picture's ") + Names[c] + " corner at " + where +
-                   ", which is no position: the points do not determine the model (add points spread over the picture)");
-  }
-}
-
 }  // namespace
 
 int RunCalibrate(const TArgList& Argv) {
@@ -130,9 +93,6 @@ int RunCalibrate(const TArgList& Argv) {
   LoadPicture(map, image);
   if (write && !RealPath(base + ".jpg").empty() && RealPath(base + ".jpg") == RealPath(image))
     throw EUsage("BASE.jpg would be the picture itself (" + base + ".jpg); choose another --output");
-  if (static_cast<int32_t>(points.size()) < PointsNeeded(model))
-    throw EUsage("the " + args.Get("model") + " model needs at least " + std::to_string(PointsNeeded(model)) +
-                 " --point values, " + std::to_string(points.size()) + " given");
   CalibrateFromPoints(map, model, points, args);
   if (args.Has("caption")) map.SetMapCaption(args.Get("caption"));
 
@@ -140,7 +100,6 @@ int RunCalibrate(const TArgList& Argv) {
   map.CalibQuality(qx, qy);
   map.CalcExtentsAndResolution();
   const TCalibData& cal = map.GetCalibData();
-  CheckCorners(map);
   std::printf("picture      %s (%d x %d)\nmodel        %s\n", image.c_str(), map.GetMapWidth(), map.GetMapHeight(),
               args.Get("model").c_str());
   std::printf("quality      %.3f px in x, %.3f px in y (the control's figures)\n", qx, qy);

@@ -46,21 +46,21 @@ TgdbItem ParseKind(const std::string& Text) {
   const std::string t = LowerCaseAscii(Text);
   for (std::size_t i = 0; i < GDB_ITEMNAMES.size(); ++i)
     if (t == LowerCaseAscii(GDB_ITEMNAMES[i])) return static_cast<TgdbItem>(i);
-  throw EUsage("unknown item kind \"" + Text + "\" (border, town, city, lake, river, road, route, blob, undefined)");
+  throw EUsage("unknown item kind " + Quoted(Text) + " (border, town, city, lake, river, road, route, blob, undefined)");
 }
 
 bool IsOutlineKind(TgdbItem Kind) { return Kind <= gitRoute && Kind != gitTown; }
 
 TgdbName CheckedName(const std::string& Name) {
   if (Name.size() > TgdbName::capacity())
-    throw EUsage("name longer than " + std::to_string(TgdbName::capacity()) + " bytes: \"" + Name + "\"");
+    throw EUsage("name longer than " + std::to_string(TgdbName::capacity()) + " bytes: " + Quoted(Name));
   return TgdbName(Name);
 }
 
 TSCoords ParseLatLon(const std::string& Text, const std::string& What) {
   const auto [lat, lon] = ParsePair(Text, What);
   if (lat < -90 || lat > 90 || lon < -180 || lon > 180)
-    throw EUsage(What + ": position outside -90..90, -180..180: \"" + Text + "\"");
+    throw EUsage(What + ": position outside -90..90, -180..180: " + Quoted(Text));
   return TSCoords{static_cast<float>(lat), static_cast<float>(lon)};
 }
 
@@ -194,7 +194,7 @@ int DbImport(const TArgs& Args, double Wait) {
     if (col.empty()) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string c = LowerCaseAscii(fields[i]);
-        if (col.count(c)) throw EFailure(csv + ":1: column \"" + fields[i] + "\" given twice");
+        if (col.count(c)) throw EFailure(csv + ":1: column " + Quoted(fields[i]) + " given twice");
         col[c] = static_cast<int>(i);
       }
       for (const char* need : {"kind", "name", "lat", "lon"})
@@ -547,14 +547,14 @@ int RunDb(const TArgList& Args) {
     return ExitOk;
   }
   const auto it = std::find_if(Commands().begin(), Commands().end(), [&](const TDbCommand& c) { return sub == c.Name; });
-  if (it == Commands().end()) throw EUsage("unknown subcommand \"" + sub + "\" (" + names + ")");
+  if (it == Commands().end()) throw EUsage("unknown subcommand " + Quoted(sub) + " (" + names + ")");
   const TArgList rest(Args.begin() + 1, Args.end());
   try {
     const std::vector<TOptionDef> options = With(it->Options, {WaitOption, HelpOption});
     const TArgs args(options, rest);
     if (args.Has("help")) return PrintHelp((std::string(it->Help) + "\noptions:\n").c_str(), options);
     const double wait = args.Has("wait") ? ParseDouble(args.Get("wait"), "--wait") : 0;
-    if (!(wait >= 0 && wait <= 86400)) throw EUsage("--wait: " + args.Get("wait") + " is outside 0..86400");
+    if (!(wait >= 0 && wait <= 86400)) throw EUsage("--wait: " + Quoted(args.Get("wait")) + " is outside 0..86400");
     return it->Run(args, wait);
   } catch (const EUsage& e) {
     std::fprintf(stderr, "vrkgeo db %s: %s\nTry 'vrkgeo db %s --help'.\n", sub.c_str(), e.what(), sub.c_str());

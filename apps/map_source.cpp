@@ -1,5 +1,6 @@
 #include "apps/map_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,7 +36,7 @@ TCalibModel ParseModel(const std::string& Name) {
   const std::string n = LowerCaseAscii(Name);
   for (const auto& m : ModelNames)
     if (n == m.Short || n == ModelIds[m.Model] || n == CalibModelNames[m.Model]) return m.Model;
-  throw EUsage("--model: unknown model \"" + Name + "\" (equirect, biquadratic, conic, miller, utm)");
+  throw EUsage("--model: unknown model " + Quoted(Name) + " (equirect, biquadratic, conic, miller, utm)");
 }
 
 std::vector<TRefPoint> ParsePoints(const TArgs& Args) {
@@ -49,14 +50,14 @@ std::vector<TRefPoint> ParsePoints(const TArgs& Args) {
       if (c == std::string::npos) break;
       start = c + 1;
     }
-    if (f.size() != 4) throw EUsage("--point: expected X,Y,LAT,LON: \"" + p + "\"");
+    if (f.size() != 4) throw EUsage("--point: expected X,Y,LAT,LON: " + Quoted(p));
     TRefPoint r;
     r.X = ParseInt(f[0], "--point X", -1000000, 1000000);
     r.Y = ParseInt(f[1], "--point Y", -1000000, 1000000);
     r.Lat = ParseDouble(f[2], "--point LAT");
     r.Long = ParseDouble(f[3], "--point LON");
     if (r.Lat < -90 || r.Lat > 90 || r.Long < -180 || r.Long > 180)
-      throw EUsage("--point: position outside -90..90, -180..180: \"" + p + "\"");
+      throw EUsage("--point: position outside -90..90, -180..180: " + Quoted(p));
     out.push_back(r);
   }
   return out;
@@ -108,10 +109,39 @@ void TakePoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& P
   }
 }
 
+// Reference points each model needs to be determined: the first-order polynomials
+// of equirect and utm have three coefficients, the second-order ones of biquadratic
+// six; the conic and Miller fits leave the model unfitted below three points.
+int32_t PointsNeeded(TCalibModel Model) { return Model == cmBiquadraticPn ? 6 : 3; }
+
+// The picture's corners must be positions; a fit that puts one off the earth (or
+// nowhere) did not determine the model from these points. A corner is the outer edge
+// of the last pixel, so a fit of a whole-earth map may put it up to a pixel's step
+// beyond a pole.
+void CheckCorners(const TGeoMap& Map) {
+  static constexpr const char* Names[] = {"top left", "bottom left", "bottom right", "top right"};
+  const int32_t w = Map.GetMapWidth(), h = Map.GetMapHeight();
+  const TPoint pixels[] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
+  for (std::size_t c = 0; c < 4; ++c) {
+    const TLatLong& p = Map.GetCalibData().Corners[c];
+    const TPoint at = pixels[c];
+    double step = 0, lat = 0, lon = 0;
+    if (Map.CalcLatLong(at.X == 0 ? 1 : at.X - 1, at.Y, lat, lon)) step = std::max(step, std::fabs(lat - p.Lat));
+    if (Map.CalcLatLong(at.X, at.Y == 0 ? 1 : at.Y - 1, lat, lon)) step = std::max(step, std::fabs(lat - p.Lat));
+    if (std::isfinite(p.Lat) && std::isfinite(p.Long) && std::fabs(p.Lat) <= 90 + step) continue;
+    char where[96];
+    std::snprintf(where, sizeof where, "%.6g, %.6g", p.Lat, p.Long);
+    throw EFailure(std::string("the fit puts the picture's ") + Names[c] + " corner at " + where +
+                   ", which is no position: the points do not determine the model (add points spread over the picture)");
+  }
+}
+
 }  // namespace
 
 void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args) {
-  if (Points.size() < 2) throw EUsage("a calibration needs at least two --point values");
+  if (static_cast<int32_t>(Points.size()) < PointsNeeded(Model))
+    throw EUsage("the " + Args.Get("model") + " model needs at least " + std::to_string(PointsNeeded(Model)) +
+                 " --point values, " + std::to_string(Points.size()) + " given");
   if (Args.Has("zone") && Model != cmUTM) throw EUsage("--zone is for the utm model");
   {
     // One paint for the whole calibration, also when an argument is refused on the way.
@@ -128,6 +158,7 @@ void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRef
   const double det = a * d - b * c;
   if (!valid || !std::isfinite(det) || std::fabs(det) <= 1e-9 * (std::fabs(a * d) + std::fabs(b * c)))
     throw EFailure("the points do not determine the model (too few, or in a line)");
+  CheckCorners(Map);
 }
 
 bool IsCalibrationFile(const std::string& File) {
@@ -157,9 +188,9 @@ void LoadCalibrationFile(TGeoMap& Map, const std::string& File, const std::strin
     throw EFailure(File + ": " + e.what());
   }
   Map.OnMapImageRequest = nullptr;
-  if (!found) throw EFailure(File + ": no calibration section" + (Id.empty() ? std::string() : " \"" + Id + "\""));
+  if (!found) throw EFailure(File + ": no calibration section" + (Id.empty() ? std::string() : " " + Quoted(Id)));
   if (Map.GetMapWidth() == 0)
-    throw EFailure(File + ": its picture \"" + Map.GetCalibData().MapName + "\" cannot be read");
+    throw EFailure(File + ": its picture " + Quoted(Map.GetCalibData().MapName) + " cannot be read");
 }
 
 std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Args) {
@@ -187,7 +218,7 @@ std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Ar
   }
   if (corners) {
     c = ParseList(Args.Get("corners"), "--corners", 4);
-    if (c.size() != 4) throw EUsage("--corners: expected NORTH,WEST,SOUTH,EAST: \"" + Args.Get("corners") + "\"");
+    if (c.size() != 4) throw EUsage("--corners: expected NORTH,WEST,SOUTH,EAST: " + Quoted(Args.Get("corners")));
     if (c[0] < -90 || c[0] > 90 || c[2] < -90 || c[2] > 90 || c[0] == c[2] || c[1] == c[3])
       throw EUsage("--corners: latitudes in -90..90, and the corners must differ in both");
   }

@@ -29,7 +29,9 @@ std::vector<TRefPoint> ParsePoints(const TArgs& Args);
 // Loads the picture File (JPEG or BMP) into Map; raises EFailure naming the file.
 void LoadPicture(TGeoMap& Map, const std::string& File);
 // Calibrates Map with Model from Points (under cmUTM in the zone --zone names, else the
-// first point's). Raises EFailure when the points do not determine the model.
+// first point's). Raises EUsage for fewer points than the model has coefficients, and
+// EFailure when the points do not determine the model or the fit puts a corner of the
+// picture off the earth.
 void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args);
 
 // Whether File is a calibration file rather than a picture (by its extension, else by

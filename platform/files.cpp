@@ -456,13 +456,24 @@ TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
 }
 
 void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Min, int& Sec, int& MSec) {
+  // The calendar covers the years 1..9999, as encoding does; outside it (and for NaN)
+  // the year search below would run for ever or overflow.
+  static const int64_t kEndDay = DayNumber(10000, 1, 1);
+  if (!(Value > static_cast<double>(-kDelta - 1) && Value < static_cast<double>(kEndDay - kDelta)))
+    throw EConvertError("Invalid argument to date decode");
   const double whole = std::trunc(Value);
   double frac = std::fabs(Value - whole);
   int64_t ms = static_cast<int64_t>(std::llround(frac * 86400000.0));
   int64_t days = static_cast<int64_t>(whole) + kDelta;
   if (ms >= 86400000) {
-    ms -= 86400000;
-    days += Value < 0 ? -1 : 1;
+    // Rounding up to midnight stays on the last day of the calendar's ends.
+    const int64_t next = days + (Value < 0 ? -1 : 1);
+    if (next < 0 || next >= kEndDay) {
+      ms = 86400000 - 1;
+    } else {
+      ms -= 86400000;
+      days = next;
+    }
   }
   // Civil date from the day number (days since 0001-01-01).
   int y = static_cast<int>(days / 365.2425) + 1;

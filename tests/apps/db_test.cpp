@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <vrkgeo.h>
@@ -355,6 +356,27 @@ TEST_F(DbTool, DamagedDatabasesAreRefusedCheckedAndSalvaged) {
   const TToolResult listed = RunTool({"db", "check", Db()});
   EXPECT_EQ(listed.Status, 1);
   EXPECT_NE(listed.Out.find("record 2: date 1e+12"), std::string::npos) << listed.Out;
+}
+
+// Kinds, names, positions and CSV columns echoed in messages come back quoted: a long
+// token cut, a control byte escaped.
+TEST_F(DbTool, MessagesQuoteTheInput) {
+  Ok({"db", "create", Db()});
+  WriteWholeFile(Dir.File("twice.csv"), "kind,name,lat,lon,n\ame,N\ame\ntown,X,1,2,3,4\n");
+  const std::string name(10000, 'n'), position = "91,2." + std::string(10000, '0');
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"db", "add", Db(), "castle\x1B[2J", "X", "1,2"}, "unknown item kind \"castle\\x1B[2J\""},
+      {{"db", "add", Db(), "town", name, "1,2"}, "bytes: \"" + name.substr(0, 40) + "...\""},
+      {{"db", "add", Db(), "town", "X", position}, "-180..180: \"" + position.substr(0, 40) + "...\""},
+      {{"db", "import", Db(), Dir.File("twice.csv")}, "column \"N\\x07me\" given twice"},
+  };
+  for (const auto& [args, says] : cases) {
+    const TToolResult r = RunTool(args);
+    EXPECT_NE(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find(says), std::string::npos) << r.Err;
+    EXPECT_LT(r.Err.size(), 400u);
+    EXPECT_EQ(r.Err.find_first_of("\x07\x1B"), std::string::npos) << r.Err;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <vrkgeo.h>
@@ -267,6 +269,56 @@ TEST_F(RenderTool, BadArgumentsAndFiles) {
   }
   EXPECT_FALSE(FileExists(out));
   EXPECT_EQ(RunTool({"render", "--help"}).Status, 0);
+}
+
+// Render calibrates by the same rule as calibrate: equirect from two points once drew
+// with a corner at latitude 994; three points a degree a pixel apart near the top
+// left run to 170 S at the bottom (row 180).
+TEST_F(RenderTool, UndeterminedFitsAreRefused) {
+  const std::string out = Dir.File("out.bmp");
+  const std::vector<std::string> render = {"render", Map(), "-o", out, "--model"};
+  const std::tuple<std::vector<std::string>, int, std::string> cases[] = {
+      {{"equirect", "--point", "0,0,50,0", "--point", "360,180,40,10"},
+       2,
+       "the equirect model needs at least 3 --point values, 2 given"},
+      {{"biquadratic", "--point", "0,0,50,0", "--point", "360,0,50,10", "--point", "0,180,40,0", "--point",
+        "360,180,40,10", "--point", "180,90,45,5"},
+       2,
+       "at least 6"},
+      {{"equirect", "--point", "0,0,10,0", "--point", "1,0,10,1", "--point", "0,1,9,0"}, 1, "bottom left corner at -170"},
+  };
+  for (const auto& [model, status, says] : cases) {
+    std::vector<std::string> args = render;
+    args.insert(args.end(), model.begin(), model.end());
+    const TToolResult r = RunTool(args);
+    EXPECT_EQ(r.Status, status) << model[0] << ": " << r.Err;
+    EXPECT_NE(r.Err.find(says), std::string::npos) << model[0] << ": " << r.Err;
+  }
+  EXPECT_FALSE(FileExists(out));
+}
+
+// Map options echoed in messages come back quoted: a long token cut, a control byte
+// escaped.
+TEST_F(RenderTool, MessagesQuoteTheArguments) {
+  const std::string out = Dir.File("o.bmp");
+  const std::string tenK(10000, 'm');
+  std::string corners = "1";
+  while (corners.size() < 10000) corners += ",1";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"render", Map(), "-o", out, "--model", tenK, "--point", "0,0,90,-180"},
+       "unknown model \"" + std::string(40, 'm') + "...\""},
+      {{"render", Map(), "-o", out, "--model", "equirect", "--point", "0,0\x1B[2J,90"},
+       "expected X,Y,LAT,LON: \"0,0\\x1B[2J,90\""},
+      {{"render", Map(), "-o", out, "--corners", corners},
+       "expected NORTH,WEST,SOUTH,EAST: \"" + corners.substr(0, 40) + "...\""},
+  };
+  for (const auto& [args, says] : cases) {
+    const TToolResult r = RunTool(args);
+    EXPECT_EQ(r.Status, 2) << r.Err;
+    EXPECT_NE(r.Err.find(says), std::string::npos) << r.Err;
+    EXPECT_LT(r.Err.size(), 400u);
+    EXPECT_EQ(r.Err.find('\x1B'), std::string::npos);
+  }
 }
 
 }  // namespace

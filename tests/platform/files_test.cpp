@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -152,6 +153,34 @@ TEST(DateTime, EncodesAndDecodesTheDayCount) {
   EXPECT_FALSE(TryEncodeDateTime(2024, 13, 1, 0, 0, 0, 0, v));
   EXPECT_FALSE(TryEncodeDateTime(2024, 1, 1, 24, 0, 0, 0, v));
   EXPECT_THROW(EncodeDate(1900, 2, 29), EConvertError);
+}
+
+// The calendar's ends: 0001-01-01 is day -693593 and 9999-12-31 day 2958465 (1898
+// years of 365 days and 460 leap days, plus 363 days of 1899, before day 0). A value
+// just short of the next day rounds to midnight, which stays on the last day at the
+// ends. Values beyond them, NaN and the infinities have no date.
+TEST(DateTime, DecodesOnlyTheYearsOneTo9999) {
+  struct Case {
+    double value;
+    int y, m, d, h, n, s, ms;
+  } cases[] = {
+      {-693593.0, 1, 1, 1, 0, 0, 0, 0},
+      {-693593.75, 1, 1, 1, 18, 0, 0, 0},
+      {std::nextafter(-693594.0, 0.0), 1, 1, 1, 23, 59, 59, 999},
+      {2958465.5, 9999, 12, 31, 12, 0, 0, 0},
+      {std::nextafter(2958466.0, 0.0), 9999, 12, 31, 23, 59, 59, 999},
+      {std::nextafter(45658.0, 0.0), 2025, 1, 1, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int y, m, d, h, n, s, ms;
+    DecodeDateTime(c.value, y, m, d, h, n, s, ms);
+    EXPECT_EQ(std::vector<int>({y, m, d, h, n, s, ms}), std::vector<int>({c.y, c.m, c.d, c.h, c.n, c.s, c.ms}))
+        << c.value;
+  }
+  for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e12, -1e12, 2958466.0, -693594.0}) {
+    int y, m, d, h, n, s, ms;
+    EXPECT_THROW(DecodeDateTime(v, y, m, d, h, n, s, ms), EConvertError) << v;
+  }
 }
 
 TEST(Paths, SplitDirectoryNameAndExtension) {
