@@ -51,6 +51,13 @@ std::string GeneralFloat(double Value) {
   return std::string(buf, r.ptr);
 }
 
+// A text of the start-tag line with its line ends as blanks: a line end in it would
+// split the line, and the section would read back without what follows.
+std::string OneLine(std::string Text) {
+  std::replace_if(Text.begin(), Text.end(), [](char C) { return C == '\r' || C == '\n'; }, ' ');
+  return Text;
+}
+
 // The lines of one section, handed to Line one by one without their line ends.
 // StreamForm: the stream writer's resolution (also 0) and point list (also empty).
 template <class TLine>
@@ -59,8 +66,8 @@ void EmitSection(TLine&& Line, bool Declaration, bool StreamForm, const std::str
   if (Declaration) Line(DeclarationLine);
   Line("");
   Line(CommentLine);
-  Line("<geomap sig=\"Tessaline\" vers=\"1.0\" id=\"" + Id + "\" model=\"" + ModelName(Model) + "\" map=\"" +
-       D.MapName + "\" caption=\"" + D.Caption + "\">");
+  Line("<geomap sig=\"Tessaline\" vers=\"1.0\" id=\"" + OneLine(Id) + "\" model=\"" + ModelName(Model) +
+       "\" map=\"" + OneLine(D.MapName) + "\" caption=\"" + OneLine(D.Caption) + "\">");
   Line("<corners>");
   std::string items;
   for (const TLatLong& c : D.Corners) items += "[" + FloatToFixStr(c.Lat, 5) + "," + FloatToFixStr(c.Long, 5) + "] ";

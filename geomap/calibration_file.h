@@ -26,7 +26,8 @@ inline constexpr std::string_view CalDataCapacityMessage =
 // Writes one calibration section to a text file open for writing, at its position,
 // lines ending in CR LF: with WriteHeader first the XML declaration. Id, MapName and
 // Caption are written as they are (no character is escaped; a double quote in them
-// cuts the value on reading). Corners and calibration points have 5 decimals, the
+// cuts the value on reading), but for line ends (CR, LF), which become blanks so that
+// the section reads back whole. Corners and calibration points have 5 decimals, the
 // resolution 3 (its element only when Resolution > 0), calibration line values 15
 // significant digits; UTM zone and hemisphere only for a zone of 1..60. Counts
 // outside 0..capacity are written clamped. Raises EInOutError when writing fails.

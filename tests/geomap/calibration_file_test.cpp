@@ -474,6 +474,32 @@ TEST(CalibrationFile, RoundTripsPerModel) {
   }
 }
 
+// A line end in a text of the start tag would split its line on reading, and the
+// section would come back without its points: the writer puts blanks there.
+TEST(CalibrationFile, LineEndsInTextsBecomeBlanks) {
+  test::TempDir dir;
+  TCalibData d{};
+  d.MapName = "a\rb.jpg";
+  d.Caption = "North\r\nSheet";
+  d.NumCalPoints = 1;
+  d.CalPoints[1] = {47.0, 8.0, 1, 2};
+  {
+    TTextFile f;
+    f.Rewrite(dir.File("cr.xml"));
+    WriteRawCalDataToOpenXMLFile(f, true, "x\ry", d, cmBiquadraticPn);
+    f.Close();
+  }
+  TCalibData e{};
+  TCalibModel m = cmUndefined;
+  ASSERT_TRUE(ParseCalibData(dir.File("cr.xml"), "x y", e, m));
+  EXPECT_EQ(m, cmBiquadraticPn);
+  EXPECT_EQ(e.MapName, "a b.jpg");
+  EXPECT_EQ(e.Caption, "North  Sheet");
+  ASSERT_EQ(e.NumCalPoints, 1);
+  EXPECT_EQ(e.CalPoints[1].X, 1);
+  EXPECT_EQ(e.CalPoints[1].Y, 2);
+}
+
 TEST(CalibrationFile, LoadingPaintsTheNewFitOverTheNewImage) {
   // lat = 48.9 - 0.01 y, long = 8.3 + 0.01 x on a 180 x 170 image: in the picture the
   // 48 degree parallel fills row 90 and the 9 degree meridian column 70 (rows 1..170).
