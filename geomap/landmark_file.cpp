@@ -123,8 +123,7 @@ const std::string& LandMarkLine(const TLandMark& L, TXMLElementLine& Line) {
       .Text(laTransp, BoolToText(L.Transparent))
       .Integer(laDir, L.Direction)
       .Integer(laLeng, L.Length)
-      // A value outside the shapes reads back as the cross that any unknown name gives.
-      .Text(laElement, LMTypeNames[L.Element < LMTypeNames.size() ? L.Element : lmCross])
+      .Text(laElement, LMElementName(L.Element))
       .Text(laId, L.Id.view())
       .Text(laDate, DateText(L.Date));
   const TLMTextProperties& C = L.Caption;

@@ -42,8 +42,7 @@ TSymbol SymbolFromAttributes(const TAttributeReader& A) {
 
 const std::string& SymbolLine(const TSymbol& S, TXMLElementLine& Line) {
   return Line.Start()
-      // A value outside the shapes reads back as the cross that any unknown name gives.
-      .Text(saElement, LMTypeNames[S.Element < LMTypeNames.size() ? S.Element : lmCross])
+      .Text(saElement, LMElementName(S.Element))
       .Text(saName, S.Name.view())
       .Integer(saCategory, S.Category)
       .Text(saColorFg, Hex(S.ColorFg, 8))

@@ -125,6 +125,10 @@ TLandMarkElement LMElementFromName(std::string_view Name) {
   return lmCross;
 }
 
+std::string_view LMElementName(TLandMarkElement Element) {
+  return LMTypeNames[Element < LMTypeNames.size() ? Element : lmCross];
+}
+
 int32_t AttributeInteger(const std::string& Value) {
   int32_t pos = 1;
   return ScanInteger(Value, pos);

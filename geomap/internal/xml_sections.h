@@ -89,6 +89,9 @@ bool FindXMLSection(TTextFile& F, std::string_view StartTag, const std::string& 
 // The shape named by Name (one of LMTypeNames, letter case ignored); lmCross for any
 // other text.
 TLandMarkElement LMElementFromName(std::string_view Name);
+// The name a file holds for Element; a value outside the shapes is written as the
+// cross, which any unknown name reads back as.
+std::string_view LMElementName(TLandMarkElement Element);
 
 // Attribute values: an integer by ScanInteger, a real by ScanFloat (exponent, point
 // or comma), a colour by ScanHex, each from the first character.
