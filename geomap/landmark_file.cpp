@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "geomap/geomapcontrol.h"
@@ -173,6 +174,7 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id) 
   // its storage then takes whole blocks, at least one.
   std::vector<TLandMark> list;
   int32_t count = 0;
+  std::size_t capacity = 0;
   try {
     const bool found = ReadXMLSection(
         F, kSection, Id,
@@ -180,7 +182,7 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id) 
           // Room for a landmark per 256 bytes left in the file: written landmarks take
           // more, so a file as the writer makes it is read without moving the list.
           const int64_t left = FileSizeOf(F.GetFileName()) - F.GetPosition();
-          list.reserve(static_cast<std::size_t>(std::clamp<int64_t>(left / 256, LandMarkBlock, 1 << 20)));
+          list.reserve(static_cast<std::size_t>(std::clamp<int64_t>(left / 256 + 1, 1, 1 << 20)));
         },
         [&](const TAttributeReader& A) {
           if (list.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - LandMarkBlock))
@@ -189,13 +191,21 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TTextFile& F, const std::string& Id) 
         });
     if (!found) return false;
     count = static_cast<int32_t>(list.size());
-    list.resize(static_cast<std::size_t>(count <= 0 ? 1 : (count - 1) / LandMarkBlock + 1) * LandMarkBlock);
+    capacity = static_cast<std::size_t>(LandMarkCapacityFor(count));
+    // Storage of the size wanted is kept rather than built again: the moves into it
+    // cannot fail, so the old list still stays whole on any error.
+    if (FState->LandMarks.List.size() != capacity) list.resize(capacity);
   } catch (const std::bad_alloc&) {
     RaiseError("insufficient memory");
   } catch (const std::length_error&) {
     RaiseError("insufficient memory");
   }
-  FState->LandMarks.List.swap(list);
+  if (FState->LandMarks.List.size() == capacity) {
+    static_assert(std::is_nothrow_move_assignable_v<TLandMark>);
+    std::move(list.begin(), list.end(), FState->LandMarks.List.begin());
+  } else {
+    FState->LandMarks.List.swap(list);
+  }
   FState->LandMarks.Count = count;
   FState->LandMarks.HighLM = 0;
   LandMarksChanged();

@@ -269,6 +269,18 @@ TEST(LandMarkFile, ReadingGrowsTheListInBlocksAndAnEmptySectionEmptiesIt) {
   ASSERT_TRUE(map.LoadLandMarks(name, "EMPTY"));
   EXPECT_EQ(map.GetNumLandMarks(), 0);
   EXPECT_EQ(map.GetLandMarkCapacity(), 1000);
+
+  // A list read into storage of the same size replaces every landmark it held.
+  const std::string two = dir.File("two.xml");
+  WriteFileBytes(two,
+                 "<gmlandmarks sig=\"Tessaline\" id=\"two\">\n"
+                 "<landmark lat=\"7\"/><landmark lat=\"8\"/>\n</gmlandmarks>\n");
+  for (int i = 1; i <= 3; ++i) map.AddLandMark(i, 0, 0);
+  ASSERT_TRUE(map.LoadLandMarks(two, "two"));
+  ASSERT_EQ(map.GetNumLandMarks(), 2);
+  EXPECT_EQ(map.GetLandMarkCapacity(), 1000);
+  EXPECT_EQ(map.LandMark(1).Latitude, 7);
+  EXPECT_EQ(map.LandMark(2).Latitude, 8);
 }
 
 TEST(LandMarkFile, TextsTheFormatCannotHoldAreRefusedBeforeWriting) {
