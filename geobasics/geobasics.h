@@ -3,5 +3,6 @@
 
 #include "geobasics/datums.h"
 #include "geobasics/ellipsoids.h"
+#include "geobasics/geodesic.h"
 #include "geobasics/geoerror.h"
 #include "geobasics/projections.h"
