@@ -5,4 +5,5 @@
 #include "geobasics/ellipsoids.h"
 #include "geobasics/geodesic.h"
 #include "geobasics/geoerror.h"
+#include "geobasics/mgrs.h"
 #include "geobasics/projections.h"
