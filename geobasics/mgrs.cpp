@@ -20,7 +20,6 @@ constexpr double Square = 100000.0;
 constexpr double UTMCycle = 2000000.0;  // the 20 row letters repeat every 2000 km
 constexpr double UTMMinLat = -80.0;
 constexpr double UTMMaxLat = 84.0;  // exclusive: 84 N itself is in the polar grid
-constexpr std::size_t MaxDigits = 2 * MGRSMaxPrecision;
 // Longer text is no reference and is not echoed in a message.
 constexpr std::size_t MaxShownLength = 40;
 
@@ -139,8 +138,10 @@ TParsed Parse(std::string_view Text) {
   if (i == Text.size()) throw EVrkGeoBasicsError("empty MGRS reference");
   TParsed p;
   const std::size_t zoneStart = i;
-  while (i < Text.size() && IsDigit(Text[i])) p.Zone = p.Zone * 10 + (Text[i++] - '0');
+  while (i < Text.size() && IsDigit(Text[i])) ++i;
   const std::size_t zoneDigits = i - zoneStart;
+  // More than two digits are refused below, before they could overflow the number.
+  for (std::size_t k = zoneStart; k < i && k < zoneStart + 3; ++k) p.Zone = p.Zone * 10 + (Text[k] - '0');
   if (zoneDigits > 2 || (zoneDigits > 0 && (p.Zone < 1 || p.Zone > 60)))
     err.Raise("zone " + std::string(Text.substr(zoneStart, zoneDigits)) + " outside 1..60");
   if (i == Text.size() || !IsLetter(Text[i])) err.Raise("missing latitude band letter");

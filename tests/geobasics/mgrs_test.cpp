@@ -101,6 +101,7 @@ TEST(MGRS, MalformedReferencesRaiseNamingTheText) {
       {"   ", "empty MGRS reference"},
       {"61UDQ", "MGRS reference \"61UDQ\": zone 61 outside 1..60"},
       {"123UDQ", "MGRS reference \"123UDQ\": zone 123 outside 1..60"},
+      {"3544444442482", "MGRS reference \"3544444442482\": zone 3544444442482 outside 1..60"},
       {"00UDQ", "MGRS reference \"00UDQ\": zone 00 outside 1..60"},
       {"31", "MGRS reference \"31\": missing latitude band letter"},
       {"31IDQ", "MGRS reference \"31IDQ\": latitude band letter 'I' is none of C..X (without I and O)"},
