@@ -11,6 +11,7 @@
 #include "apps/cli.h"
 #include "apps/commands.h"
 #include "apps/dbfiles.h"
+#include "apps/map_source.h"
 
 namespace vrk::cli {
 
@@ -75,10 +76,11 @@ void ImageInfo(const std::string& Name, bool Jpeg) {
   const int64_t pixels = static_cast<int64_t>(w) * h;
   std::printf("image        %s\nformat       %s\nsize         %d x %d (%lld pixels)\n", Name.c_str(), Jpeg ? "JPEG" : "BMP", w, h,
               static_cast<long long>(pixels));
-  if (pixels > TGeoMap::MaxMapPixels)
-    std::printf("map          too large for a map (more than %lld pixels)\n", static_cast<long long>(TGeoMap::MaxMapPixels));
+  const int64_t limit = MapPixelLimitForMemory();
+  if (pixels > limit)
+    std::printf("map          too large for a map (more than %lld pixels)\n", static_cast<long long>(limit));
   else
-    std::printf("map          fits (at most %lld pixels)\n", static_cast<long long>(TGeoMap::MaxMapPixels));
+    std::printf("map          fits (at most %lld pixels)\n", static_cast<long long>(limit));
 }
 
 void CalibrationInfo(const std::string& Name, const std::string& Id) {

@@ -28,6 +28,7 @@ std::vector<TOptionDef> RenderOptions() {
       {"landmarks-id", 0, "ID", "the section of the landmark file (default: the first)"},
       {"capitals", 0, "", "draw the capitals of the package's country table as landmarks"},
       {"trace", 0, "FILE", "draw a trace through the positions of FILE (LAT LON a line; a blank line ends a stroke)"},
+      {"true-color", 0, "", "draw with 8 bits a colour channel instead of 5"},
   };
   o.insert(o.end(), MapSourceOptions.begin(), MapSourceOptions.end());
   o.push_back({"help", 'h', "", "show this help"});
@@ -47,6 +48,9 @@ constexpr const char* RenderHelp =
     "generated map of the earth where that is not installed.\n"
     "A graticule spacing that puts more than 10000 parallels or meridians on the map\n"
     "leaves that family out of the picture; standard error says so.\n"
+    "Maps of any size the machine's memory holds are taken (half of it, at four\n"
+    "bytes a map pixel). --true-color draws the picture with 8 bits a channel\n"
+    "instead of the map control's 5, so that gradients of scans do not band.\n"
     "\n"
     "options:\n";
 
@@ -170,6 +174,7 @@ int RunRender(const TArgList& Argv) {
   map.SetName("Map");
   map.SetSuppressPaint(true);
   map.SetBounds(0, 0, w, h);
+  if (args.Has("true-color")) map.SetTrueColorPicture(true);
   const std::string what = OpenMapSource(map, args.Positional().empty() ? std::string() : args.Positional()[0], args);
   if (args.Has("landmarks-id") && !args.Has("landmarks")) throw EUsage("--landmarks-id needs --landmarks");
   if (args.Has("landmarks")) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "apps/default_map.h"
 
 namespace vrk::cli {
@@ -67,6 +69,7 @@ void LoadPicture(TGeoMap& Map, const std::string& File) {
   if (!RegularFileExists(File)) throw EFailure("cannot read " + File + ": no such file");
   const std::string ext = LowerCaseAscii(ExtractFileExt(File));
   if (ext != ".jpg" && ext != ".jpeg" && ext != ".bmp") throw EFailure(File + ": a map picture is a .jpg, .jpeg or .bmp file");
+  Map.SetMaxMapPixels(MapPixelLimitForMemory());
   try {
     Map.SetMapImgName(File);
   } catch (const std::exception& e) {
@@ -180,6 +183,7 @@ void LoadCalibrationFile(TGeoMap& Map, const std::string& File, const std::strin
   Map.OnMapImageRequest = [&folder](TObject*, std::string& Name) {
     if (!Name.empty() && Name[0] != '/' && !folder.empty() && FileExists(folder + Name)) Name = folder + Name;
   };
+  Map.SetMaxMapPixels(MapPixelLimitForMemory());
   bool found = false;
   try {
     found = Map.LoadCalDataFromXML(File, Id);
@@ -191,6 +195,13 @@ void LoadCalibrationFile(TGeoMap& Map, const std::string& File, const std::strin
   if (!found) throw EFailure(File + ": no calibration section" + (Id.empty() ? std::string() : " " + Quoted(Id)));
   if (Map.GetMapWidth() == 0)
     throw EFailure(File + ": its picture " + Quoted(Map.GetCalibData().MapName) + " cannot be read");
+}
+
+int64_t MapPixelLimitForMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return TGeoMap::DefaultMaxMapPixels;
+  const int64_t pixels = static_cast<int64_t>(pages) / 2 * pageSize / 4;
+  return std::clamp<int64_t>(pixels, TGeoMap::DefaultMaxMapPixels, MaxBitmapPixels);
 }
 
 std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Args) {

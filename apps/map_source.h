@@ -26,6 +26,11 @@ TCalibModel ParseModel(const std::string& Name);
 // The --point values "X,Y,LAT,LON".
 std::vector<TRefPoint> ParsePoints(const TArgs& Args);
 
+// The largest map the tool and the viewer take, in pixels: what half the machine's
+// physical memory holds at four bytes a pixel (the map at three and its halvings at
+// one), at least TGeoMap::DefaultMaxMapPixels and at most MaxBitmapPixels.
+int64_t MapPixelLimitForMemory();
+
 // Loads the picture File (JPEG or BMP) into Map; raises EFailure naming the file.
 void LoadPicture(TGeoMap& Map, const std::string& File);
 // Calibrates Map with Model from Points (under cmUTM in the zone --zone names, else the

@@ -39,6 +39,8 @@ constexpr const char* ViewHelp =
     "       c  copy the view to the clipboard (PNG or BMP for other programs)\n"
     "       q or Escape  quit\n"
     "The status line shows the position under the pointer in degrees and UTM.\n"
+    "Maps of any size the machine's memory holds are shown (half of it, at four\n"
+    "bytes a map pixel).\n"
     "\n"
     "options:\n";
 

@@ -48,6 +48,7 @@ TViewer::TViewer(TSdlBackend& Backend, int32_t Width, int32_t Height) : FBackend
   FStatus->SetParent(&FRoot);
   FMap = new TGeoMap(&FRoot);
   FMap->SetName("Map");
+  FMap->SetMaxMapPixels(MapPixelLimitForMemory());
   FMap->SetAlign(alClient);
   FMap->SetParent(&FRoot);
   FMap->OnMouseMove = [this](TObject*, TShiftState, int32_t X, int32_t Y) {

@@ -17,7 +17,7 @@ TGeoMap::TGeoMap(TComponent* AOwner) : TCustomControl(AOwner), FState(std::make_
   FState->LandMarks.ClassVisible.fill(true);
   FState->Trace.Points.resize(MaxMouseTracePoints);
   ClearZoomHistory();
-  FState->Image.Bitmap.SetMaxPixelCount(MaxMapPixels);
+  FState->Image.Bitmap.SetMaxPixelCount(DefaultMaxMapPixels);
   FState->Painting.Picture.SetPixelFormat(pf15bit);
   FState->Cache.ScaledMap.SetPixelFormat(pf15bit);
   FState->Cache.AntiAlias = FState->Style.AntiAliasing;
@@ -46,6 +46,7 @@ void TGeoMap::Assign(const TPersistent* Source) {
   dst.Cache.Mag = src.Cache.Mag;
   dst.Cache.AntiAlias = src.Cache.AntiAlias;
   dst.Cache.Limit = src.Cache.Limit;
+  dst.Cache.Halvings.clear();
 
   // The count follows the storage, so that a failed allocation never leaves a count
   // larger than the storage behind.

@@ -26,8 +26,8 @@ struct TMouseGestures;
 
 class TGeoMap : public TCustomControl {
  public:
-  // Largest map image accepted, in pixels (width x height).
-  static constexpr int64_t MaxMapPixels = 3000000;
+  // Default of MaxMapPixels, the largest map image accepted (width x height).
+  static constexpr int64_t DefaultMaxMapPixels = 3000000;
   // Landmark storage grows and shrinks in blocks of this many records.
   static constexpr int32_t LandMarkBlock = 1000;
   static constexpr int32_t MaxMouseTracePoints = 5000;
@@ -152,6 +152,15 @@ class TGeoMap : public TCustomControl {
   void SetMouseTraceInvert(bool Value);
   TShowGrat GetShowGraticule() const;
   void SetShowGrat(TShowGrat Value);
+  // Largest map image accepted, in pixels: DefaultMaxMapPixels unless a host raises
+  // it, up to MaxBitmapPixels (values are limited to 1..MaxBitmapPixels). Applies to
+  // the maps given afterwards; the one shown stays.
+  int64_t GetMaxMapPixels() const;
+  void SetMaxMapPixels(int64_t Value);
+  // The off-screen picture and the scaled-map cache in 24 bits instead of 15, so that
+  // gradients keep their shades. Off by default. Repaints.
+  bool GetTrueColorPicture() const;
+  void SetTrueColorPicture(bool Value);
 
   // ---- public properties
 
@@ -564,7 +573,7 @@ class TGeoMap : public TCustomControl {
   void MapImageChanged();
   // Takes on the size of a newly accepted picture and shows it from its top-left corner.
   void TakeOnMapImage();
-  // Refuses a generated image above MaxMapPixels pixels.
+  // Refuses a generated image above GetMaxMapPixels() pixels.
   void CheckGeneratedSize(int32_t Width, int32_t Height) const;
 
   // The calibration reader behind LoadCalDataFromXML and ReadCalDataFromOpenXMLFile:
@@ -613,6 +622,12 @@ class TGeoMap : public TCustomControl {
   bool CacheServesView(const TMapView& View) const;
   // Whether the cached map fills every pixel of View, so no background shows.
   bool CacheCoversView(const TMapView& View) const;
+  // The map's pixels changed: its scaled copies (cache and halvings) go.
+  void DropScaledMaps();
+  // For a map beyond DefaultMaxMapPixels seen at Magnification below 1, the nearest
+  // halving of the map at least as fine as the view, with Source (map pixels) taken
+  // to its pixels; the map image itself otherwise.
+  TBitmap& MapSourceFor(double Magnification, TRect& Source);
 
  private:
   // The steps shared by the landmark operations, and the mouse gesture handlers

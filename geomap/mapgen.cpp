@@ -139,7 +139,7 @@ TCalibData GeneratedCalibration(const TGeneratedMap& G, bool WholeImage, const s
 }
 
 void TGeoMap::CheckGeneratedSize(int32_t Width, int32_t Height) const {
-  if (static_cast<int64_t>(Width) * Height > MaxMapPixels) RaiseMapTooLarge(Width, Height);
+  if (static_cast<int64_t>(Width) * Height > GetMaxMapPixels()) RaiseMapTooLarge(Width, Height);
 }
 
 void TGeoMap::CreateEmptyMapInMemory(double Lat1, double Long1, double Lat2, double Long2, double LatStep,

@@ -1,5 +1,6 @@
 // TGeoMap: the map image, loaded from a file or taken from a bitmap, renaming its
 // file and saving it with its calibration.
+#include <algorithm>
 #include <string>
 
 #include "geomap/geomapcontrol.h"
@@ -13,8 +14,14 @@
 namespace vrk {
 
 void TGeoMap::RaiseMapTooLarge(int64_t Width, int64_t Height) const {
-  RaiseError("Cannot use map image, maximum of " + std::to_string(MaxMapPixels) +
+  RaiseError("Cannot use map image, maximum of " + std::to_string(GetMaxMapPixels()) +
              " pixels exceeded (size of map is " + std::to_string(Width) + " x " + std::to_string(Height) + ")");
+}
+
+int64_t TGeoMap::GetMaxMapPixels() const { return FState->Image.Bitmap.GetMaxPixelCount(); }
+
+void TGeoMap::SetMaxMapPixels(int64_t Value) {
+  FState->Image.Bitmap.SetMaxPixelCount(std::clamp<int64_t>(Value, 1, MaxBitmapPixels));
 }
 
 void TGeoMap::MapImageChanged() {
@@ -24,7 +31,10 @@ void TGeoMap::MapImageChanged() {
 void TGeoMap::TakeOnMapImage() {
   FState->Image.Width = FState->Image.Bitmap.GetWidth();
   FState->Image.Height = FState->Image.Bitmap.GetHeight();
-  FState->Painting.Picture.SetSize(FState->Image.Width, FState->Image.Height);
+  // Beyond the default limit the picture keeps the control's size: one of the map's
+  // size would cost two more bytes for each map pixel.
+  if (static_cast<int64_t>(FState->Image.Width) * FState->Image.Height <= DefaultMaxMapPixels)
+    FState->Painting.Picture.SetSize(FState->Image.Width, FState->Image.Height);
   FState->View.TopLeft = TPoint{0, 0};
 }
 
@@ -49,7 +59,7 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
   // A folder, FIFO or device is refused before anything changes; opening a FIFO
   // would block.
   const bool exists = RegularFileExists(fileName);
-  FState->Cache.Mag = 0.0;
+  DropScaledMaps();
 
   if (!exists) {
     FState->Image.Name.clear();
@@ -65,7 +75,7 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
   try {
     if (ext == ".jpg" || ext == ".jpeg") {
       TJPEGImage jpeg;
-      jpeg.SetMaxPixelCount(MaxMapPixels);
+      jpeg.SetMaxPixelCount(GetMaxMapPixels());
       jpeg.OnProgress = OnDataLoading;
       jpeg.LoadFromFile(fileName);
       FState->Image.Bitmap.Assign(&jpeg);
@@ -83,10 +93,10 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
 }
 
 void TGeoMap::SetMapBitMap(const TBitmap& Bitmap) {
-  FState->Cache.Mag = 0.0;
+  DropScaledMaps();
   const int64_t width = Bitmap.GetWidth();
   const int64_t height = Bitmap.GetHeight();
-  if (width * height > MaxMapPixels) RaiseMapTooLarge(width, height);
+  if (width * height > GetMaxMapPixels()) RaiseMapTooLarge(width, height);
   if (&Bitmap != &FState->Image.Bitmap) FState->Image.Bitmap.Assign(&Bitmap);
   MapImageChanged();
   FState->Image.Name = "$unknown$";

@@ -172,8 +172,10 @@ void TGeoMap::DrawMapLayer(const TMapView& View) {
     dest.Right = RoundToPixel(x + (static_cast<double>(source.Right) - source.Left) * View.Magnification);
     dest.Bottom = RoundToPixel(y + (static_cast<double>(source.Bottom) - source.Top) * View.Magnification);
   }
+  // The control's view of a large map comes from a halving of it; output stays exact.
+  TBitmap& map = View.Output ? FState->Image.Bitmap : MapSourceFor(View.Magnification, source);
   SetStretchBltMode(canvas, FState->Style.AntiAliasing ? HALFTONE : COLORONCOLOR);
-  canvas.CopyRect(dest, *FState->Image.Bitmap.GetCanvas(), source);
+  canvas.CopyRect(dest, *map.GetCanvas(), source);
 }
 
 }  // namespace vrk

@@ -132,7 +132,7 @@ void TGeoMap::ResizeMap(double Factor) {
   // A side below one pixel would erase the map and collapse its calibration.
   if (newW < 1 || newH < 1) return;
   // Refused before anything is allocated or changed.
-  if (newW > MaxMapPixels / newH) RaiseMapTooLarge(newW, newH);
+  if (newW > GetMaxMapPixels() / newH) RaiseMapTooLarge(newW, newH);
 
   // Averaging a 4-bit map back into 16 colours would ruin it: the result is 24-bit.
   TBitmap resampled;
@@ -141,7 +141,7 @@ void TGeoMap::ResizeMap(double Factor) {
   SetStretchBltMode(*resampled.GetCanvas(), FState->Style.AntiAliasing ? HALFTONE : COLORONCOLOR);
   StretchBlt(*resampled.GetCanvas(), 0, 0, resampled.GetWidth(), resampled.GetHeight(),
              *FState->Image.Bitmap.GetCanvas(), 0, 0, w, h);
-  FState->Cache.Mag = 0.0;
+  DropScaledMaps();
   FState->Image.Bitmap.Assign(&resampled);
 
   // Everything held in map-image pixels moves with the picture.

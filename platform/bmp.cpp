@@ -18,9 +18,8 @@
 namespace vrk {
 namespace {
 
-// No BMP is decoded beyond this many pixels whatever the caller allows: a few bytes
-// of RLE data can declare a picture of any size.
-constexpr int64_t kSupportedMaxPixels = int64_t{1} << 28;
+// The largest file the format's 32-bit sizes and offsets can describe.
+constexpr int64_t kMaxBmpFileSize = UINT32_MAX;
 
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
@@ -43,21 +42,6 @@ void Put32(uint8_t* p, uint32_t v) {
 // Reads exactly Count bytes; a short read means the file is truncated.
 void ReadExact(TStream& stream, void* buffer, int64_t count) {
   if (count > 0 && stream.Read(buffer, count) != count) Invalid("the file is truncated");
-}
-
-void CheckPixelLimit(int64_t width, int64_t height, int64_t limit) {
-  const int64_t pixels = width * height;
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (limit > 0 && pixels > limit) {
-    throw EGraphicTooLarge("Bitmap image of " + size + " pixels exceeds the maximum of " + std::to_string(limit) +
-                               " pixels",
-                           static_cast<int>(width), static_cast<int>(height));
-  }
-  if (pixels > kSupportedMaxPixels) {
-    throw EGraphicTooLarge("Bitmap image of " + size + " pixels exceeds the supported maximum of " +
-                               std::to_string(kSupportedMaxPixels) + " pixels",
-                           static_cast<int>(width), static_cast<int>(height));
-  }
 }
 
 // One colour channel of a bit-field pixel, widened to 8 bits by bit replication.
@@ -324,7 +308,7 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   } catch (const EStreamError&) {
     Invalid("the file is truncated");
   }
-  CheckPixelLimit(h.Width, h.Height, GetMaxPixelCount());
+  CheckPixelLimit("Bitmap image", h.Width, h.Height, GetMaxPixelCount());
 
   const bool indexed = h.Bits <= 8;
   std::vector<uint8_t> standard;
@@ -345,6 +329,10 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   const int64_t rowBytes = (static_cast<int64_t>(h.Width) * h.Bits + 31) / 32 * 4;
   const int64_t dataStart = start + h.DataOffset;
   const int64_t available = Stream.GetSize() - dataStart;
+  // The format's sizes and offsets have 32 bits: a file beyond 4 GB cannot describe
+  // its pixels, and reading it anyway would take the wrong bytes for them.
+  if (Stream.GetSize() - start > kMaxBmpFileSize || h.DataOffset + (rle ? 0 : rowBytes * h.Height) > kMaxBmpFileSize)
+    Invalid("larger than 4 GB, which the BMP format cannot describe");
   // Checked before any pixel memory is taken.
   if (!rle && !empty && available < rowBytes * h.Height) Invalid("the file is truncated");
 
@@ -400,7 +388,7 @@ void TBitmap::SaveToStream(TStream& Stream) const {
   const int64_t paletteBytes = FPixelFormat == pf4bit ? 64 : 0;
   const int64_t offset = 14 + 40 + paletteBytes;
   const int64_t imageBytes = rowBytes * FHeight;
-  if (offset + imageBytes > UINT32_MAX) throw EInvalidGraphic("Bitmap image is too large for the BMP format");
+  if (offset + imageBytes > kMaxBmpFileSize) throw EInvalidGraphic("Bitmap image is too large for the BMP format");
 
   std::vector<uint8_t> head(static_cast<std::size_t>(offset), 0);
   uint8_t* p = head.data();

@@ -40,6 +40,21 @@ uint8_t NearestStandardColor(TColor C) {
 // ---------------------------------------------------------------------------
 // TGraphic
 
+void CheckPixelLimit(const char* Kind, int64_t Width, int64_t Height, int64_t Limit) {
+  const int64_t pixels = Width * Height;
+  const std::string size = std::to_string(Width) + " x " + std::to_string(Height);
+  if (Limit > 0 && pixels > Limit) {
+    throw EGraphicTooLarge(std::string(Kind) + " of " + size + " pixels exceeds the maximum of " +
+                               std::to_string(Limit) + " pixels",
+                           static_cast<int>(Width), static_cast<int>(Height));
+  }
+  if (Limit <= 0 && pixels > DefaultMaxPixelCount) {
+    throw EGraphicTooLarge(std::string(Kind) + " of " + size + " pixels exceeds the supported maximum of " +
+                               std::to_string(DefaultMaxPixelCount) + " pixels",
+                           static_cast<int>(Width), static_cast<int>(Height));
+  }
+}
+
 void TGraphic::Progress(TProgressStage Stage, uint8_t PercentDone) {
   if (OnProgress) OnProgress(this, Stage, PercentDone, false, TRect{}, std::string());
 }
@@ -99,14 +114,18 @@ int32_t StrideFor(int32_t Width, TPixelFormat Format) {
   return static_cast<int32_t>(bytes);
 }
 
-std::vector<uint8_t> AllocatePixels(int32_t Stride, int32_t Height) {
+std::vector<uint8_t> AllocatePixels(int32_t Width, int32_t Stride, int32_t Height) {
   const uint64_t total = static_cast<uint64_t>(Stride) * static_cast<uint64_t>(Height);
+  const auto failure = [&] {
+    return EOutOfMemory("Out of memory for a bitmap of " + std::to_string(Width) + " x " + std::to_string(Height) +
+                        " pixels (" + std::to_string(total) + " bytes)");
+  };
   try {
     return std::vector<uint8_t>(static_cast<std::size_t>(total));
   } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory for a bitmap of " + std::to_string(total) + " bytes");
+    throw failure();
   } catch (const std::length_error&) {
-    throw EOutOfMemory("Out of memory for a bitmap of " + std::to_string(total) + " bytes");
+    throw failure();
   }
 }
 
@@ -150,7 +169,7 @@ void TBitmap::SetSize(int32_t Width, int32_t Height) {
   Height = std::max(Height, 0);
   if (Width == FWidth && Height == FHeight) return;
   const int32_t stride = StrideFor(Width, FPixelFormat);
-  std::vector<uint8_t> pixels = AllocatePixels(stride, Height);
+  std::vector<uint8_t> pixels = AllocatePixels(Width, stride, Height);
   const int32_t keepW = std::min(Width, FWidth), keepH = std::min(Height, FHeight);
   const std::size_t keepBytes = static_cast<std::size_t>(keepW) * static_cast<std::size_t>(BytesPerPixel(FPixelFormat));
   for (int32_t y = 0; y < Height; ++y) {
@@ -172,7 +191,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
   if (Value > pf32bit) throw EInvalidGraphic("Invalid pixel format");
   if (Value == FPixelFormat) return;
   const int32_t stride = StrideFor(FWidth, Value);
-  std::vector<uint8_t> pixels = AllocatePixels(stride, FHeight);
+  std::vector<uint8_t> pixels = AllocatePixels(FWidth, stride, FHeight);
   if (FWidth > 0) {
     DispatchFormat(FPixelFormat, [&](auto S) {
       DispatchFormat(Value, [&](auto D) {

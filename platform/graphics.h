@@ -81,6 +81,16 @@ enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone,
                                           bool RedrawNow, const TRect& R, const std::string& Msg)>;
 
+// Pixel counts the image readers accept: without a limit of its own a reader stops at
+// DefaultMaxPixelCount, since a header of a few bytes can declare any size; a caller
+// that means more sets a limit of up to MaxBitmapPixels.
+constexpr int64_t DefaultMaxPixelCount = int64_t{1} << 28;
+constexpr int64_t MaxBitmapPixels = int64_t{1} << 32;
+
+// Refuses a picture of Width x Height pixels beyond Limit (a MaxPixelCount, 0 for
+// DefaultMaxPixelCount) with EGraphicTooLarge; Kind names it in the message ("JPEG image").
+void CheckPixelLimit(const char* Kind, int64_t Width, int64_t Height, int64_t Limit);
+
 // An image that can be loaded, saved and drawn.
 class TGraphic : public TPersistent {
  public:
@@ -95,11 +105,12 @@ class TGraphic : public TPersistent {
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName) const;
 
-  // Largest pixel count (width x height) that loading accepts; 0 means no limit. An
-  // image whose header declares more is refused with EGraphicTooLarge before any
-  // pixel buffer is allocated.
+  // Largest pixel count (width x height) that loading accepts, at most
+  // MaxBitmapPixels; 0 leaves the readers' own cap, DefaultMaxPixelCount. An image
+  // whose header declares more is refused with EGraphicTooLarge before any pixel
+  // buffer is allocated.
   int64_t GetMaxPixelCount() const { return FMaxPixelCount; }
-  void SetMaxPixelCount(int64_t Value) { FMaxPixelCount = Value < 0 ? 0 : Value; }
+  void SetMaxPixelCount(int64_t Value) { FMaxPixelCount = Value < 0 ? 0 : Value > MaxBitmapPixels ? MaxBitmapPixels : Value; }
 
   TProgressEvent OnProgress;
 

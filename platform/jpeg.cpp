@@ -23,30 +23,12 @@
 namespace vrk {
 namespace {
 
-// Nothing beyond this many pixels is decoded whatever the caller allows: a header of
-// a few bytes can declare up to 65500 x 65500 pixels.
-constexpr int64_t kSupportedMaxPixels = int64_t{1} << 28;
 // Progressive files with more scans than this are refused: each scan costs a full pass.
 constexpr int kMaxScans = 500;
 // Rows handed to the library per call.
 constexpr int kRowsPerCall = 16;
 
 [[noreturn]] void Invalid(const std::string& why) { throw EInvalidGraphic("JPEG image is not valid: " + why); }
-
-void CheckPixelLimit(int64_t width, int64_t height, int64_t limit) {
-  const int64_t pixels = width * height;
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (limit > 0 && pixels > limit) {
-    throw EGraphicTooLarge("JPEG image of " + size + " pixels exceeds the maximum of " + std::to_string(limit) +
-                               " pixels",
-                           static_cast<int>(width), static_cast<int>(height));
-  }
-  if (pixels > kSupportedMaxPixels) {
-    throw EGraphicTooLarge("JPEG image of " + size + " pixels exceeds the supported maximum of " +
-                               std::to_string(kSupportedMaxPixels) + " pixels",
-                           static_cast<int>(width), static_cast<int>(height));
-  }
-}
 
 struct Session;
 
@@ -314,7 +296,7 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
   Decoder d;
   if (!ReadHeader(d, data)) RaiseFailure(d.S);
   const int32_t width = static_cast<int32_t>(d.Info.image_width), height = static_cast<int32_t>(d.Info.image_height);
-  CheckPixelLimit(width, height, GetMaxPixelCount());
+  CheckPixelLimit("JPEG image", width, height, GetMaxPixelCount());
   FData.swap(data);
   FWidth = width;
   FHeight = height;
@@ -373,8 +355,8 @@ void TJPEGImage::AssignTo(TPersistent* Dest) const {
     if (!ReadHeader(d, FData)) RaiseFailure(d.S);
     const int32_t width = static_cast<int32_t>(d.Info.image_width);
     const int32_t height = static_cast<int32_t>(d.Info.image_height);
-    CheckPixelLimit(width, height, GetMaxPixelCount());
-    CheckPixelLimit(width, height, bitmap->GetMaxPixelCount());
+    CheckPixelLimit("JPEG image", width, height, GetMaxPixelCount());
+    CheckPixelLimit("JPEG image", width, height, bitmap->GetMaxPixelCount());
     self->Progress(psStarting, 0);
     std::vector<JSAMPROW> rows;
     std::vector<JSAMPLE> scratch;

@@ -14,6 +14,7 @@ thread_local long gAllocations = 0;
 }
 
 thread_local int vrk::test::FailNextAllocations = 0;
+thread_local std::size_t vrk::test::FailAllocationsFrom = 0;
 
 void* operator new(std::size_t Size) {
   ++gAllocations;
@@ -21,6 +22,7 @@ void* operator new(std::size_t Size) {
     --vrk::test::FailNextAllocations;
     throw std::bad_alloc();
   }
+  if (vrk::test::FailAllocationsFrom > 0 && Size >= vrk::test::FailAllocationsFrom) throw std::bad_alloc();
   if (void* p = std::malloc(Size ? Size : 1)) return p;
   throw std::bad_alloc();
 }

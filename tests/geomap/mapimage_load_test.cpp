@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_hooks.h"
 #include "common/temp_dir.h"
 #include "control_test_support.h"
 #include "geomap/geomap.h"
@@ -262,6 +263,51 @@ TEST_F(MapImage, RenameKeepsDirectoryAndExtension) {
   DeleteFile(dir.File("NewName.jpg"));
   EXPECT_FALSE(map.RenameMapImg("again"));
   EXPECT_EQ(map.GetMapImgName(), dir.File("NewName.jpg"));
+}
+
+TEST_F(MapImage, HostsRaiseTheLimitWhichStillRefusesFromTheHeader) {
+  EXPECT_EQ(map.GetMaxMapPixels(), 3000000);
+  const struct { int64_t Set, Got; } values[] = {
+      {int64_t{1} << 31, int64_t{1} << 31}, {INT64_MAX, int64_t{1} << 32}, {0, 1}, {-5, 1}};
+  for (const auto& v : values) {
+    map.SetMaxMapPixels(v.Set);
+    EXPECT_EQ(map.GetMaxMapPixels(), v.Got) << v.Set;
+  }
+  map.SetMaxMapPixels(int64_t{1} << 31);
+  test::WriteBmp(dir.File("wide.bmp"), 2001, 1500, 0x00FF00);
+  map.SetMapImgName(dir.File("wide.bmp"));
+  EXPECT_EQ(map.GetMapWidth(), 2001);
+
+  WriteJpegClaiming(dir.File("huge.jpg"), 60000, 60000);
+  try {
+    map.SetMapImgName(dir.File("huge.jpg"));
+    ADD_FAILURE() << "accepted";
+  } catch (const EVrkGeoMapError& e) {
+    EXPECT_EQ(std::string(e.what()), "Component \"Map1\": Cannot use map image, maximum of 2147483648 pixels "
+                                     "exceeded (size of map is 60000 x 60000)");
+  }
+  EXPECT_EQ(map.GetMapWidth(), 2001);
+}
+
+TEST_F(MapImage, MemoryShortageNamesTheSizeAndThePreviousMapStays) {
+  LoadPrevious();
+  map.SetMaxMapPixels(int64_t{1} << 31);
+  test::WriteJpeg(dir.File("big.jpg"), 2001, 1500, 0x0000FF);
+  test::WriteBmp(dir.File("big.bmp"), 2001, 1500, 0x0000FF);
+  for (const char* file : {"big.jpg", "big.bmp"}) {
+    // Rows of 2001 * 3 bytes rounded up to 6004, 1500 of them.
+    struct Shortage {
+      Shortage() { test::FailAllocationsFrom = 8000000; }
+      ~Shortage() { test::FailAllocationsFrom = 0; }
+    } shortage;
+    try {
+      map.SetMapImgName(dir.File(file));
+      ADD_FAILURE() << file << " was accepted";
+    } catch (const EOutOfMemory& e) {
+      EXPECT_EQ(std::string(e.what()), "Out of memory for a bitmap of 2001 x 1500 pixels (9006000 bytes)") << file;
+    }
+    ExpectPreviousKept();
+  }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "platform/errors.h"
 #include "platform/graphics.h"
 #include "platform/streams.h"
@@ -332,6 +335,38 @@ TEST(BmpRead, PixelLimit) {
   Load(unlimited, MakeBmp({0, -INT32_MAX, 24, 0, 40, {}, {}, 0, {}}));
   EXPECT_EQ(unlimited.GetWidth(), 0);
   EXPECT_EQ(unlimited.GetHeight(), 0);
+}
+
+// The format's 32-bit sizes cannot describe more than 4 GB: a picture whose rows
+// reach beyond that, or a file that is longer, is refused rather than misread.
+TEST(BmpRead, BeyondFourGigabytesIsRefused) {
+  const auto expectRefused = [](const std::function<void()>& load) {
+    try {
+      load();
+      ADD_FAILURE() << "no error";
+    } catch (const EGraphicTooLarge& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(std::string(e.what()), "Bitmap image is not valid: larger than 4 GB, which the BMP format cannot describe");
+    }
+  };
+  Target t;
+  t.Bmp.SetMaxPixelCount(MaxBitmapPixels);
+  // 40000 rows of 120000 bytes: 4.8 GB.
+  expectRefused([&] { Load(t.Bmp, MakeBmp({40000, 40000, 24, 0, 40, {}, {}, 0, {}})); });
+  t.ExpectUnchanged();
+
+  test::TempDir dir;
+  const std::string file = dir.File("long.bmp");
+  {
+    TBitmap small;
+    small.SetSize(2, 2);
+    small.SaveToFile(file);
+  }
+  // Sparse: the file takes no room on the disk.
+  std::filesystem::resize_file(file, (uint64_t{1} << 32) + 16);
+  expectRefused([&] { t.Bmp.LoadFromFile(file); });
+  t.ExpectUnchanged();
 }
 
 TEST(BmpRead, ReportsProgress) {

@@ -1,0 +1,169 @@
+// Zoomed-out views of maps beyond the default limit, resampled from halvings of the
+// map, and the 24-bit off-screen picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "control_test_support.h"
+#include "geomap/geomap.h"
+#include "geomap/internal/map_halving.h"
+
+namespace vrk {
+namespace {
+
+using test::TTestGeoMap;
+
+// Tells how many halvings the control has made.
+class TProbeMap : public TTestGeoMap {
+ public:
+  using TTestGeoMap::TTestGeoMap;
+  std::size_t Halvings() const { return State().Cache.Halvings.size(); }
+};
+
+TBitmap& Grey(TBitmap& Bitmap, int32_t Width, int32_t Height, std::initializer_list<int> Values) {
+  Bitmap.SetPixelFormat(pf24bit);
+  Bitmap.SetSize(Width, Height);
+  auto v = Values.begin();
+  for (int32_t y = 0; y < Height; ++y)
+    for (int32_t x = 0; x < Width; ++x, ++v) Bitmap.GetCanvas()->SetPixel(x, y, RGBColor(*v, *v, *v));
+  return Bitmap;
+}
+
+TEST(MapHalving, EachPixelIsTheRoundedMeanOfItsTwoByTwoBlockWithOddEdgesDoubled) {
+  TBitmap map, half;
+  Grey(map, 3, 3, {10, 20, 30, 40, 50, 61, 70, 80, 90});
+  HalveMap(map, half);
+  ASSERT_EQ(half.GetWidth(), 2);
+  ASSERT_EQ(half.GetHeight(), 2);
+  EXPECT_EQ(half.GetPixelFormat(), pf24bit);
+  // (10+20+40+50)/4 = 30; (30+30+61+61)/4 = 45.5 -> 46; (70+80+70+80)/4 = 75; 90.
+  const struct { int32_t X, Y, V; } expected[] = {{0, 0, 30}, {1, 0, 46}, {0, 1, 75}, {1, 1, 90}};
+  for (const auto& e : expected)
+    EXPECT_EQ(half.GetCanvas()->GetPixel(e.X, e.Y), RGBColor(e.V, e.V, e.V)) << e.X << "," << e.Y;
+
+  // Other formats are read as their colours: black and white average to 128, red
+  // stands alone at the odd edge.
+  TBitmap palette;
+  test::FillBitmap(palette, 3, 1, clWhite, pf4bit);
+  palette.GetCanvas()->SetPixel(0, 0, clBlack);
+  palette.GetCanvas()->SetPixel(2, 0, clRed);
+  HalveMap(palette, half);
+  ASSERT_EQ(half.GetWidth(), 2);
+  ASSERT_EQ(half.GetHeight(), 1);
+  EXPECT_EQ(half.GetCanvas()->GetPixel(0, 0), RGBColor(128, 128, 128));
+  EXPECT_EQ(half.GetCanvas()->GetPixel(1, 0), clRed);
+}
+
+// A smooth picture beyond the default limit, of sides that are not powers of two.
+void FillSmooth(TBitmap& Map, int32_t Width, int32_t Height) {
+  Map.SetPixelFormat(pf24bit);
+  Map.SetSize(Width, Height);
+  std::vector<double> wave(static_cast<std::size_t>(Width));
+  for (int32_t x = 0; x < Width; ++x) wave[static_cast<std::size_t>(x)] = 100 * std::sin(x / 200.0);
+  for (int32_t y = 0; y < Height; ++y) {
+    uint8_t* row = Map.GetScanLine(y);
+    const double c = std::cos(y / 150.0);
+    for (int32_t x = 0; x < Width; ++x, row += 3) {
+      row[0] = static_cast<uint8_t>(128 + wave[static_cast<std::size_t>(x)] * c);
+      row[1] = static_cast<uint8_t>(y * 255 / Height);
+      row[2] = static_cast<uint8_t>(x * 255 / Width);
+    }
+  }
+}
+
+TEST(LargeMapView, CacheFromTheHalvingsStaysWithinOneFiveBitStepOfTheDirectAverage) {
+  TBitmap image;
+  FillSmooth(image, 2501, 1301);
+  TProbeMap map(nullptr);
+  map.SetBounds(0, 0, 300, 200);
+  map.SetMaxMapPixels(10000000);
+  map.SetMapBitMap(image);
+  const struct { double Mag; std::size_t Levels; } views[] = {{0.3, 1}, {0.13, 2}, {0.07, 3}};
+  for (const auto& [mag, levels] : views) {
+    map.SetMagnification(mag);
+    EXPECT_EQ(map.Halvings(), levels) << mag;
+    const TBitmap& cache = map.GetScaledMap();
+    ASSERT_EQ(map.GetCacheMag(), mag);
+    const int32_t sw = static_cast<int32_t>(std::lround(2501 * mag)), sh = static_cast<int32_t>(std::lround(1301 * mag));
+    ASSERT_EQ(cache.GetWidth(), sw);
+    ASSERT_EQ(cache.GetHeight(), sh);
+    TBitmap direct;
+    direct.SetPixelFormat(pf15bit);
+    direct.SetSize(sw, sh);
+    SetStretchBltMode(*direct.GetCanvas(), HALFTONE);
+    StretchBlt(*direct.GetCanvas(), 0, 0, sw, sh, *image.GetCanvas(), 0, 0, 2501, 1301);
+    int worst = 0;
+    for (int32_t y = 0; y < sh; ++y) {
+      const auto* a = reinterpret_cast<const uint16_t*>(cache.GetScanLine(y));
+      const auto* b = reinterpret_cast<const uint16_t*>(direct.GetScanLine(y));
+      for (int32_t x = 0; x < sw; ++x)
+        for (int shift : {0, 5, 10}) worst = std::max(worst, std::abs(((a[x] >> shift) & 31) - ((b[x] >> shift) & 31)));
+    }
+    EXPECT_LE(worst, 1) << "magnification " << mag;
+  }
+}
+
+TEST(LargeMapView, ZoomedOutViewWithoutCacheComesFromAHalving) {
+  // A cache of 0.45 * 0.45 of this map would exceed four million pixels, so the view
+  // is resampled from level 1 at each paint.
+  TBitmap image;
+  FillSmooth(image, 5001, 4001);
+  TProbeMap map(nullptr);
+  map.SetBounds(0, 0, 300, 200);
+  map.SetMaxMapPixels(30000000);
+  map.SetMapBitMap(image);
+  map.SetView(Point(1000, 1000), 0.45);
+  EXPECT_EQ(map.GetCacheMag(), 0.0);
+  EXPECT_EQ(map.Halvings(), 1u);
+  TBitmap direct;
+  direct.SetPixelFormat(pf15bit);
+  direct.SetSize(300, 200);
+  SetStretchBltMode(*direct.GetCanvas(), HALFTONE);
+  const int32_t span = static_cast<int32_t>(std::lround(300 / 0.45)), spanY = static_cast<int32_t>(std::lround(200 / 0.45));
+  StretchBlt(*direct.GetCanvas(), 0, 0, 300, 200, *image.GetCanvas(), 1000, 1000, span, spanY);
+  const TCanvas& picture = map.InternalCanvas();
+  int worst = 0;
+  // Inside the frame.
+  for (int32_t y = 2; y < 198; y += 3)
+    for (int32_t x = 2; x < 298; x += 3) {
+      const TColor a = picture.GetPixel(x, y), b = direct.GetCanvas()->GetPixel(x, y);
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(static_cast<int>((a >> (shift + 3)) & 31) - static_cast<int>((b >> (shift + 3)) & 31)));
+    }
+  EXPECT_LE(worst, 1);
+}
+
+TEST(TrueColorPicture, KeepsTheMapsOwnPixelsWhereTheDefaultKeepsFiveBits) {
+  // Columns alternate between two colours; their 2 x 1 mean is worked by hand.
+  TBitmap image;
+  image.SetPixelFormat(pf24bit);
+  image.SetSize(40, 30);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) image.GetCanvas()->SetPixel(x, y, x % 2 == 0 ? 0x102030 : 0x204064);
+  TProbeMap map(nullptr);
+  map.SetBounds(0, 0, 100, 80);
+  map.SetFrameStyle(frsNone);
+  map.SetMapBitMap(image);
+  EXPECT_FALSE(map.GetTrueColorPicture());
+  map.SetMagnification(1.0);
+  // 15 bits keep the top five bits of each channel, widened: 0x30 -> 0x31, 0x20 -> 0x21.
+  EXPECT_EQ(map.InternalCanvas().GetPixel(4, 5), 0x102131u);
+
+  map.SetTrueColorPicture(true);
+  EXPECT_TRUE(map.GetTrueColorPicture());
+  for (int32_t x : {4, 5, 17}) EXPECT_EQ(map.InternalCanvas().GetPixel(x, 5), image.GetCanvas()->GetPixel(x, 5)) << x;
+  // Through the cache: red (0x30 + 0x64) / 2 = 0x4A, green 0x30, blue 0x18.
+  map.SetMagnification(0.5);
+  ASSERT_EQ(map.GetCacheMag(), 0.5);
+  // A map within the default limit is never halved.
+  EXPECT_EQ(map.Halvings(), 0u);
+  EXPECT_EQ(map.InternalCanvas().GetPixel(5, 5), 0x18304Au);
+  map.SetTrueColorPicture(false);
+  EXPECT_EQ(map.InternalCanvas().GetPixel(5, 5), 0x18314Au);
+}
+
+}  // namespace
+}  // namespace vrk
