@@ -25,6 +25,7 @@ constexpr TCommand Commands[] = {
     {"info", RunInfo, "describe a map image or a database"},
     {"render", RunRender, "draw a map with grid, landmarks and trace to a picture file"},
     {"calibrate", RunCalibrate, "fit a calibration to reference points and save the map"},
+    {"import", RunImport, "save a georeferenced raster (GeoTIFF, world file, control points) as a calibrated map"},
 };
 
 void Usage(std::FILE* Out) {
