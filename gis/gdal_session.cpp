@@ -2,6 +2,7 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <ogr_spatialref.h>
 
 #include <mutex>
 
@@ -33,10 +34,16 @@ void TGdalScope::Raise(const std::string& FileName, const std::string& What) con
   throw EVrkGisError(FileName + ": " + What + (FLast.empty() ? std::string() : ": " + FLast));
 }
 
-TSrs MakeSrs(const TGdalScope& Gdal, const std::string& Definition) {
+TSrs MakeSrs(const TGdalScope& Gdal, const std::string& Text) {
+  const std::size_t start = Text.find_first_not_of(" \t\r\n");
+  const std::string Definition = start == std::string::npos ? std::string() : Text.substr(start);
   TSrs srs(OSRNewSpatialReference(nullptr));
-  if (OSRSetFromUserInput(static_cast<OGRSpatialReferenceH>(srs.get()), Definition.c_str()) != OGRERR_NONE)
-    throw EVrkGisError("unknown coordinate reference system " + Definition + ": " + Gdal.Message("not understood"));
+  // Definitions come from files: they name no other file and no address to fetch.
+  const char* const options[] = {"ALLOW_NETWORK_ACCESS=NO", "ALLOW_FILE_ACCESS=NO", nullptr};
+  if (OGRSpatialReference::FromHandle(static_cast<OGRSpatialReferenceH>(srs.get()))
+          ->SetFromUserInput(Definition.c_str(), options) != OGRERR_NONE)
+    throw EVrkGisError("unknown coordinate reference system " + Definition.substr(0, 60) + ": " +
+                       Gdal.Message("not understood"));
   OSRSetAxisMappingStrategy(static_cast<OGRSpatialReferenceH>(srs.get()), OAMS_TRADITIONAL_GIS_ORDER);
   return srs;
 }

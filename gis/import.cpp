@@ -25,7 +25,7 @@ namespace vrk {
 int64_t MapPixelLimit(const TGeoMap&) { return TGeoMap::MaxMapPixels; }
 
 TDataset OpenRaster(const TGdalScope& Gdal, const std::string& FileName) {
-  TDataset ds(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  TDataset ds(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr));
   if (!ds) Gdal.Raise(FileName, "cannot open the raster");
   return ds;
 }
@@ -82,7 +82,10 @@ struct TCandidate {
 };
 
 struct TGeoref {
+  TDataset Source;   // the raster opened, under a virtual copy that adds control points
   TDataset Dataset;
+  TSrs PrjSrs;  // from a .prj beside the raster, which GDAL's readers of world files skip
+  OGRSpatialReferenceH Srs = nullptr;
   std::string CrsName;
   int32_t Width = 0, Height = 0;
   TTransformer ToWgs84;
@@ -214,6 +217,23 @@ bool ExactCandidate(const TGeoref& G, const double* Gt, OGRSpatialReferenceH Srs
   return true;
 }
 
+// The CRS of the .prj file beside a raster with a geotransform (ESRI's WKT, or any
+// definition GDAL takes); without one the raster cannot be placed.
+TSrs ReadPrj(const TGdalScope& Gdal, const std::string& FileName) {
+  const std::string prj = ChangeFileExt(FileName, ".prj");
+  if (!RegularFileExists(prj))
+    throw EVrkGisError(FileName + ": the raster has a geotransform but no coordinate reference system "
+                                  "(a .prj beside it names one)");
+  TMemoryStream text;
+  text.LoadFromFile(prj);
+  std::string wkt(reinterpret_cast<const char*>(text.GetMemory()), static_cast<std::size_t>(text.GetSize()));
+  try {
+    return MakeSrs(Gdal, wkt);
+  } catch (const EVrkGisError& e) {
+    throw EVrkGisError(prj + ": " + e.what());
+  }
+}
+
 TGeoref Georeference(const TGdalScope& Gdal, TDataset Dataset, const std::string& FileName, double* Gt,
                      bool& HasGt) {
   TGeoref g;
@@ -224,9 +244,10 @@ TGeoref Georeference(const TGdalScope& Gdal, TDataset Dataset, const std::string
   HasGt = GDALGetGeoTransform(ds, Gt) == CE_None;
   OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
   if (HasGt) {
-    if (!srs)
-      throw EVrkGisError(FileName + ": the raster has a geotransform but no coordinate reference system "
-                                    "(a .prj or .aux.xml beside it names one)");
+    if (!srs) {
+      g.PrjSrs = ReadPrj(Gdal, FileName);
+      srs = static_cast<OGRSpatialReferenceH>(g.PrjSrs.get());
+    }
   } else if (GDALGetGCPCount(ds) > 0) {
     srs = GDALGetGCPSpatialRef(ds);
     if (!srs) throw EVrkGisError(FileName + ": the raster's control points have no coordinate reference system");
@@ -235,16 +256,19 @@ TGeoref Georeference(const TGdalScope& Gdal, TDataset Dataset, const std::string
     if (!RegularFileExists(points)) throw EVrkGisError(FileName + ": the raster has no georeferencing");
     TMemoryStream text;
     text.LoadFromFile(points);
+    g.Source = std::move(g.Dataset);
     g.Dataset = WithPointsFile(
         Gdal, ds, std::string(reinterpret_cast<const char*>(text.GetMemory()), static_cast<std::size_t>(text.GetSize())),
         points);
     ds = g.Dataset.get();
     srs = GDALGetGCPSpatialRef(ds);
   }
+  g.Srs = srs;
   g.CrsName = SrsName(srs);
   const TSrs wgs84 = Wgs84Srs(Gdal);
   const std::string wkt = SrsWkt(Gdal, static_cast<OGRSpatialReferenceH>(wgs84.get()));
   char** options = CSLSetNameValue(nullptr, "DST_SRS", wkt.c_str());
+  if (g.PrjSrs) options = CSLSetNameValue(options, "SRC_SRS", SrsWkt(Gdal, srs).c_str());
   g.ToWgs84.reset(GDALCreateGenImgProjTransformer2(ds, nullptr, options));
   CSLDestroy(options);
   if (!g.ToWgs84) Gdal.Raise(FileName, "no transformation from " + g.CrsName + " to WGS 84");
@@ -259,7 +283,7 @@ TCandidate ChooseCalibration(const TGdalScope& Gdal, const TGeoref& G, const dou
   check.insert(check.end(), centres.begin(), centres.end());
 
   TCandidate exact;
-  if (HasGt && ExactCandidate(G, Gt, GDALGetSpatialRef(G.Dataset.get()), exact)) {
+  if (HasGt && ExactCandidate(G, Gt, G.Srs, exact)) {
     Measure(exact, G, check);
     if (exact.Max <= Tolerance) return exact;
   }
@@ -382,7 +406,7 @@ TGeoRasterFit ImportGeoRaster(TGeoMap& Map, const std::string& FileName, double 
 
 bool IsGeoRaster(const std::string& FileName) {
   TGdalScope gdal;
-  const TDataset ds(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  const TDataset ds(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr));
   if (!ds) return false;
   double gt[6];
   return GDALGetGeoTransform(ds.get(), gt) == CE_None || GDALGetGCPCount(ds.get()) > 0 ||
