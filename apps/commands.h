@@ -16,5 +16,6 @@ int RunInfo(const TArgList& Args);
 int RunRender(const TArgList& Args);
 int RunCalibrate(const TArgList& Args);
 int RunImport(const TArgList& Args);
+int RunExport(const TArgList& Args);
 
 }  // namespace vrk::cli

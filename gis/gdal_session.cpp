@@ -25,7 +25,9 @@ TGdalScope::~TGdalScope() {
 
 void CPL_STDCALL TGdalScope::Handler(CPLErr Class, CPLErrorNum, const char* Text) {
   if (Class < CE_Failure || !Text) return;
-  static_cast<TGdalScope*>(CPLGetErrorHandlerUserData())->FLast = Text;
+  auto* self = static_cast<TGdalScope*>(CPLGetErrorHandlerUserData());
+  self->FLast = Text;
+  ++self->FErrors;
 }
 
 std::string TGdalScope::Message(const std::string& Fallback) const { return FLast.empty() ? Fallback : FLast; }

@@ -59,9 +59,10 @@ TGeoRasterFit ImportGeoRaster(TGeoMap& Map, const std::string& FileName,
 //                the same base name (cmEquiRect and cmUTM only);
 //   .points      the calibration points as a .points file (mapX,mapY,pixelX,pixelY,
 //                enable; pixelY negated, as GIS georeferencers write it);
-//   .vrt         a GDAL VRT over the map's picture file with the ground control points.
+//   .vrt         a GDAL VRT over the map's picture file (PictureFile, by default
+//                GetMapImgName()) with the ground control points.
 // Raises EVrkGisError for a map without picture or calibration, an extension of no
 // format, or a model the format cannot hold; I/O errors propagate.
-void ExportGeoRaster(const TGeoMap& Map, const std::string& FileName);
+void ExportGeoRaster(const TGeoMap& Map, const std::string& FileName, const std::string& PictureFile = std::string());
 
 }  // namespace vrk

@@ -62,7 +62,7 @@ std::string FormatPointsFile(const TPointsFile& File) {
   out += "mapX,mapY,pixelX,pixelY,enable\n";
   char buf[160];
   for (const TPointsRow& r : File.Rows) {
-    std::snprintf(buf, sizeof buf, "%.10g,%.10g,%.10g,%.10g,1\n", r.MapX, r.MapY, r.Pixel, -r.Line);
+    std::snprintf(buf, sizeof buf, "%.10g,%.10g,%.10g,%.10g,1\n", r.MapX, r.MapY, r.Pixel, 0.0 - r.Line);
     out += buf;
   }
   return out;

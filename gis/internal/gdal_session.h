@@ -22,12 +22,15 @@ class TGdalScope {
 
   // The last error GDAL reported since the scope began, or Fallback.
   std::string Message(const std::string& Fallback) const;
+  // How many errors GDAL reported since the scope began.
+  int Errors() const { return FErrors; }
   // EVrkGisError "<FileName>: <What>: <GDAL's message>".
   [[noreturn]] void Raise(const std::string& FileName, const std::string& What) const;
 
  private:
   static void CPL_STDCALL Handler(CPLErr Class, CPLErrorNum Number, const char* Text);
   std::string FLast;
+  int FErrors = 0;
   std::optional<std::string> FOldPam;
 };
 

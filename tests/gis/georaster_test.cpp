@@ -2,10 +2,8 @@
 // gdaltransform gives for the same pixels (tests/data/gis/make_fixtures.sh).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,43 +12,10 @@
 
 #include "common/temp_dir.h"
 #include "gis/gis.h"
+#include "gis/gis_test_support.h"
 
 namespace vrk {
 namespace {
-
-const std::string Data = std::string(VRK_TEST_DATA_DIR) + "/gis/";
-
-// gdaltransform's longitude and latitude of pixel (x, y), keyed by the pixel.
-using TExpected = std::map<std::pair<int, int>, std::pair<double, double>>;
-
-TExpected ReadExpected(const std::string& Name) {
-  std::ifstream f(Data + Name);
-  TExpected e;
-  int x, y;
-  double lon, lat;
-  while (f >> x >> y >> lon >> lat) e[{x, y}] = {lon, lat};
-  EXPECT_FALSE(e.empty()) << Name;
-  return e;
-}
-
-// The calibration's position error at each expected pixel, in pixels of the raster
-// (through the local derivatives of GDAL's own positions), the largest of them.
-double LargestPixelError(const TGeoMap& Map, const TExpected& E) {
-  double worst = 0;
-  for (const auto& [p, pos] : E) {
-    const int nx = p.first == 40 ? -5 : 5, ny = p.second == 30 ? -5 : 5;
-    const auto& px = E.at({p.first + nx, p.second});
-    const auto& py = E.at({p.first, p.second + ny});
-    const double lonX = (px.first - pos.first) / nx, latX = (px.second - pos.second) / nx;
-    const double lonY = (py.first - pos.first) / ny, latY = (py.second - pos.second) / ny;
-    double lat = 0, lon = 0;
-    if (!Map.CalcLatLong(p.first, p.second, lat, lon)) return INFINITY;
-    const double dlon = lon - pos.first, dlat = lat - pos.second;
-    const double det = lonX * latY - lonY * latX;
-    worst = std::max(worst, std::hypot((latY * dlon - lonY * dlat) / det, (lonX * dlat - latX * dlon) / det));
-  }
-  return worst;
-}
 
 TEST(ImportGeoRaster, ExactModelsAgreeWithGdal) {
   struct TCase {
