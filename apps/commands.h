@@ -15,5 +15,7 @@ int RunDb(const TArgList& Args);
 int RunInfo(const TArgList& Args);
 int RunRender(const TArgList& Args);
 int RunCalibrate(const TArgList& Args);
+int RunImport(const TArgList& Args);
+int RunExport(const TArgList& Args);
 
 }  // namespace vrk::cli

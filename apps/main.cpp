@@ -25,6 +25,8 @@ constexpr TCommand Commands[] = {
     {"info", RunInfo, "describe a map image or a database"},
     {"render", RunRender, "draw a map with grid, landmarks and trace to a picture file"},
     {"calibrate", RunCalibrate, "fit a calibration to reference points and save the map"},
+    {"import", RunImport, "save a georeferenced raster (GeoTIFF, world file, control points) as a calibrated map"},
+    {"export", RunExport, "write a calibrated map as GeoTIFF, world file, control points or VRT"},
 };
 
 void Usage(std::FILE* Out) {

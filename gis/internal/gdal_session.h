@@ -1,0 +1,56 @@
+// GDAL as the gis unit uses it: drivers registered once, errors collected instead of
+// printed, no sidecar files written, handles closed by their owners.
+#pragma once
+
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vrk {
+
+// While one lives, GDAL's errors on this thread are kept (the last one's text) rather
+// than printed, and GDAL writes no .aux.xml beside the files it opens.
+class TGdalScope {
+ public:
+  TGdalScope();
+  ~TGdalScope();
+  TGdalScope(const TGdalScope&) = delete;
+  TGdalScope& operator=(const TGdalScope&) = delete;
+
+  // The last error GDAL reported since the scope began, or Fallback.
+  std::string Message(const std::string& Fallback) const;
+  // How many errors GDAL reported since the scope began.
+  int Errors() const { return FErrors; }
+  // EVrkGisError "<FileName>: <What>: <GDAL's message>".
+  [[noreturn]] void Raise(const std::string& FileName, const std::string& What) const;
+
+ private:
+  static void CPL_STDCALL Handler(CPLErr Class, CPLErrorNum Number, const char* Text);
+  std::string FLast;
+  int FErrors = 0;
+  std::optional<std::string> FOldPam;
+};
+
+struct TDatasetCloser {
+  void operator()(void* Dataset) const { GDALClose(static_cast<GDALDatasetH>(Dataset)); }
+};
+using TDataset = std::unique_ptr<void, TDatasetCloser>;
+
+struct TSrsReleaser {
+  void operator()(void* Srs) const { OSRRelease(static_cast<OGRSpatialReferenceH>(Srs)); }
+};
+using TSrs = std::unique_ptr<void, TSrsReleaser>;
+
+// A new spatial reference from a user input ("EPSG:4326", WKT) in traditional GIS axis
+// order (longitude or easting first); raises EVrkGisError.
+TSrs MakeSrs(const TGdalScope& Gdal, const std::string& Definition);
+// The CRS's name for messages ("WGS 84 / UTM zone 32N"), or "unnamed CRS".
+std::string SrsName(OGRSpatialReferenceH Srs);
+// WGS 84 geographic, longitude first.
+TSrs Wgs84Srs(const TGdalScope& Gdal);
+std::string SrsWkt(const TGdalScope& Gdal, OGRSpatialReferenceH Srs);
+
+}  // namespace vrk
