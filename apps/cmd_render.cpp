@@ -11,6 +11,7 @@
 #include "apps/default_map.h"
 #include "apps/map_source.h"
 #include "apps/picture_file.h"
+#include "apps/track_file.h"
 
 namespace vrk::cli {
 
@@ -28,6 +29,8 @@ std::vector<TOptionDef> RenderOptions() {
       {"landmarks-id", 0, "ID", "the section of the landmark file (default: the first)"},
       {"capitals", 0, "", "draw the capitals of the package's country table as landmarks"},
       {"trace", 0, "FILE", "draw a trace through the positions of FILE (LAT LON a line; a blank line ends a stroke)"},
+      {"tracks", 0, "FILE", "draw the tracks of FILE (LAT LON a line; a blank line or a name line starts a new track)"},
+      {"declutter", 0, "", "leave out landmark captions that would overlap one drawn before"},
   };
   o.insert(o.end(), MapSourceOptions.begin(), MapSourceOptions.end());
   o.push_back({"help", 'h', "", "show this help"});
@@ -47,6 +50,9 @@ constexpr const char* RenderHelp =
     "generated map of the earth where that is not installed.\n"
     "A graticule spacing that puts more than 10000 parallels or meridians on the map\n"
     "leaves that family out of the picture; standard error says so.\n"
+    "A track file (--tracks) holds one position a line, LAT LON in degrees; a blank\n"
+    "line ends a track, a line starting with a letter names the next one, and a line\n"
+    "starting with '#' is a comment.\n"
     "\n"
     "options:\n";
 
@@ -114,17 +120,10 @@ void AddTrace(TGeoMap& Map, const std::string& File) {
     }
     const auto where = File + ":" + std::to_string(lineNo) + ": ";
     std::vector<double> v;
-    std::size_t i = 0;
-    while (i < line.size()) {
-      const auto start = line.find_first_not_of(" \t,", i);
-      if (start == std::string::npos) break;
-      const auto end = std::min(line.find_first_of(" \t,", start), line.size());
-      try {
-        v.push_back(ParseDouble(std::string_view(line).substr(start, end - start), "position"));
-      } catch (const EUsage& e) {
-        throw EFailure(where + e.what());
-      }
-      i = end;
+    try {
+      v = ParseNumberFields(line);
+    } catch (const EUsage& e) {
+      throw EFailure(where + e.what());
     }
     if (v.size() != 2) throw EFailure(where + "expected LAT LON");
     int32_t x = 0, y = 0;
@@ -186,6 +185,8 @@ int RunRender(const TArgList& Argv) {
   }
   if (args.Has("capitals")) AddCapitals(map);
   if (args.Has("trace")) AddTrace(map, args.Get("trace"));
+  if (args.Has("tracks")) AddTracks(map, args.Get("tracks"));
+  if (args.Has("declutter")) map.SetDeclutterCaptions(true);
 
   if (args.Has("mag")) map.SetMagnification(mag);
   if (args.Has("center")) {
