@@ -17,13 +17,13 @@ namespace vrk::cli {
 namespace {
 
 const std::vector<TOptionDef> ConvertOptions = {
-    {"in", 'i', "FORM", "input form: geo (default), utm (UTM or UPS), xyz (geocentric)"},
-    {"out", 'o', "FORM", "output form: utm (default; UPS beyond the UTM area), ups, geo, xyz"},
+    {"in", 'i', "FORM", "input form: geo (default), utm (UTM or UPS), xyz (geocentric), mgrs"},
+    {"out", 'o', "FORM", "output form: utm (default; UPS beyond the UTM area), ups, geo, xyz, mgrs"},
     {"ellipsoid", 'e', "NAME", "ellipsoid of input and output, e.g. gelWGS84 (the default) or Clrk66"},
     {"from", 0, "DATUM", "datum of the input: number 1..271, NAME or NAME:REGION (default WGS 84)"},
     {"to", 0, "DATUM", "datum of the output (default WGS 84)"},
     {"format", 'f', "FMT", "degrees written as dec (default, signed), dm or dms (with N/S/E/W)"},
-    {"precision", 'p', "N", "0..9 (default 0): metres with N decimals, degrees to 1e-(N+5)"},
+    {"precision", 'p', "N", "0..9 (default 0): metres with N decimals, degrees to 1e-(N+5); MGRS: 0..10 digits (default 5: 1 m)"},
     {"list-datums", 0, "", "list the datum table and exit"},
     {"list-ellipsoids", 0, "", "list the ellipsoids and exit"},
     {"help", 'h', "", "show this help"},
@@ -38,6 +38,8 @@ constexpr const char* ConvertHelp =
     "  utm  ZONEh EASTING NORTHING   e.g. 32n 500000 5300000 (h: n or s);\n"
     "       h X Y                    UPS, e.g. n 2000000 2000000\n"
     "  xyz  X Y Z              earth-centred metres\n"
+    "  mgrs REFERENCE          MGRS, e.g. 32TMT4351561002 or 32T MT 43515 61002; read as\n"
+    "                          the centre of its square\n"
     "Valid ranges: heights from -b^2/a of the ellipsoid (-6335439 m on WGS 84; nearer\n"
     "the centre a position has several geodetic latitudes) to 1000000000 m, and\n"
     "geocentric positions within that; UTM positions where the projection's inverse\n"
@@ -56,9 +58,10 @@ TForm ParseForm(const std::string& Text, bool Output) {
   if (t == "geo") return TForm::Geo;
   if (t == "utm") return TForm::Utm;
   if (t == "xyz") return TForm::Xyz;
+  if (t == "mgrs") return TForm::Mgrs;
   if (t == "ups" && Output) return TForm::Ups;
   throw EUsage(std::string(Output ? "--out" : "--in") + ": unknown form " + Quoted(Text) +
-               (Output ? " (geo, utm, ups, xyz)" : " (geo, utm, xyz)"));
+               (Output ? " (geo, utm, ups, xyz, mgrs)" : " (geo, utm, xyz, mgrs)"));
 }
 
 TGeoEllipsoid ParseEllipsoid(const std::string& Text) {
@@ -162,7 +165,10 @@ int RunConvert(const TArgList& Args) {
   else if (fmt == "dm") s.Format = dfDegMin;
   else if (fmt == "dms") s.Format = dfDegMinSec;
   else throw EUsage("--format: unknown format " + Quoted(args.Get("format")) + " (dec, dm, dms)");
-  s.Precision = ParseInt(args.Get("precision", "0"), "--precision", 0, 9);
+  if (s.Out == TForm::Mgrs)
+    s.Precision = ParseInt(args.Get("precision", "5"), "--precision", 0, MGRSMaxPrecision);
+  else
+    s.Precision = ParseInt(args.Get("precision", "0"), "--precision", 0, 9);
 
   TLineReader in(0);
   TOutBuffer out(1);

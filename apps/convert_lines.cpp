@@ -191,6 +191,19 @@ TPosition ReadGrid(const std::array<std::string_view, MaxFields + 1>& F, std::si
   return p;
 }
 
+// The whole line is the reference, so that its parts may stand apart.
+TPosition ReadMgrs(std::string_view Line, TGeoEllipsoid Ell) {
+  const auto first = Line.find_first_not_of(" \t");
+  const auto last = Line.find_last_not_of(" \t");
+  TPosition p;
+  try {
+    MGRSToLatLong(Line.substr(first, last + 1 - first), Ell, p.Lat, p.Long);
+  } catch (const EVrkGeoBasicsError& e) {
+    throw TLineError{e.what()};
+  }
+  return p;
+}
+
 TPosition ReadXyz(const std::array<std::string_view, MaxFields + 1>& F, std::size_t N, TGeoEllipsoid Ell) {
   if (N != 3) throw TLineError{"expected X Y Z"};
   const double x = ParseNumber(F[0], "X"), y = ParseNumber(F[1], "Y"), z = ParseNumber(F[2], "Z");
@@ -260,6 +273,9 @@ void WritePosition(std::string& Out, const TPosition& P, const TConvertSetup& S)
     case TForm::Ups:
       PutUps(Out, P, S);
       break;
+    case TForm::Mgrs:
+      Out += LatLongToMGRS(P.Lat, P.Long, S.OutEll, S.Precision);
+      break;
     case TForm::Xyz: {
       double x = 0, y = 0, z = 0;
       GeoToCartesian(P.Lat, P.Long, P.Height, S.OutEll, x, y, z);
@@ -282,6 +298,7 @@ TPosition ReadLine(std::string_view Line, const TConvertSetup& S) {
   switch (S.In) {
     case TForm::Geo: p = ReadGeo(fields, n, S.InEll); break;
     case TForm::Utm: p = ReadGrid(fields, n, S.InEll); break;
+    case TForm::Mgrs: p = ReadMgrs(Line, S.InEll); break;
     default: p = ReadXyz(fields, n, S.InEll); break;
   }
   if (S.FromDatum != 0) {

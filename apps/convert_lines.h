@@ -10,7 +10,7 @@
 
 namespace vrk::cli {
 
-enum class TForm { Geo, Utm, Ups, Xyz };
+enum class TForm { Geo, Utm, Ups, Xyz, Mgrs };
 
 struct TConvertSetup {
   TForm In = TForm::Geo;
@@ -20,7 +20,7 @@ struct TConvertSetup {
   int FromDatum = 0;  // 0: no datum transformation
   int ToDatum = 0;
   TDegreeFormat Format = dfDegrees;
-  int Precision = 0;  // 0..9
+  int Precision = 0;  // 0..9; for MGRS output the digits a coordinate, 0..MGRSMaxPrecision
 };
 
 // Heights above this many metres, and geocentric positions farther from the centre,

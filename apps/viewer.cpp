@@ -20,9 +20,10 @@ std::string Hemisphered(double Angle, char Positive, char Negative) {
 
 TStatusLine::TStatusLine(TComponent* AOwner) : TCustomControl(AOwner) { SetColor(clBtnFace); }
 
-void TStatusLine::SetText(const std::string& Text) {
-  if (Text == FText) return;
+void TStatusLine::SetText(const std::string& Text, const std::string& GridRef) {
+  if (Text == FText && GridRef == FGridRef) return;
   FText = Text;
+  FGridRef = GridRef;
   Invalidate();
 }
 
@@ -33,7 +34,9 @@ void TStatusLine::Paint() {
   c->FillRect(GetClientRect());
   c->GetFont()->SetColor(clWindowText);
   c->GetBrush()->SetStyle(bsClear);
-  c->TextOut(4, (GetHeight() - c->TextHeight("Ag")) / 2, FText);
+  const int32_t y = (GetHeight() - c->TextHeight("Ag")) / 2;
+  c->TextOut(4, y, FText);
+  if (!FGridRef.empty()) c->TextOut(4 + c->TextWidth(FText + "    "), y, FGridRef);
 }
 
 TViewer::TViewer(TSdlBackend& Backend, int32_t Width, int32_t Height) : FBackend(Backend), FRoot(nullptr) {
@@ -47,7 +50,9 @@ TViewer::TViewer(TSdlBackend& Backend, int32_t Width, int32_t Height) : FBackend
   FMap->SetName("Map");
   FMap->SetAlign(alClient);
   FMap->SetParent(&FRoot);
-  FMap->OnMouseMove = [this](TObject*, TShiftState, int32_t X, int32_t Y) { ShowStatus(PositionText(X, Y)); };
+  FMap->OnMouseMove = [this](TObject*, TShiftState, int32_t X, int32_t Y) {
+    ShowStatus(PositionText(X, Y), GridRefText(X, Y));
+  };
   // A gesture of the control pushed its view: the history starts from it again.
   FMap->OnZoomPan = [this](TObject*) {
     FHistoryIndex = 0;
@@ -190,7 +195,17 @@ std::string TViewer::PositionText(int32_t X, int32_t Y) const {
   return s;
 }
 
-void TViewer::ShowStatus(const std::string& Text) { FStatus->SetText(Text); }
+std::string TViewer::GridRefText(int32_t X, int32_t Y) const {
+  if (FMap->GetMapWidth() == 0) return std::string();
+  const TPoint p = FMap->ControlToMapImage(TPoint{X, Y});
+  bool okLat = false, okLong = false;
+  const double lat = FMap->CalcLatitude(p, okLat);
+  const double lon = FMap->CalcLongitude(p, okLong);
+  if (!okLat || !okLong || !std::isfinite(lat) || !std::isfinite(lon) || lat < -90 || lat > 90) return std::string();
+  return "MGRS " + LatLongToMGRS(lat, lon, gelWGS84, 5);
+}
+
+void TViewer::ShowStatus(const std::string& Text, const std::string& GridRef) { FStatus->SetText(Text, GridRef); }
 
 void TViewer::Run() {
   Application().ResetTerminated();

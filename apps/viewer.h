@@ -12,16 +12,18 @@
 
 namespace vrk::cli {
 
-// A line of text at the bottom of the window.
+// A line of text at the bottom of the window, and a grid reference drawn right after it.
 class TStatusLine : public TCustomControl {
  public:
   explicit TStatusLine(TComponent* AOwner);
-  void SetText(const std::string& Text);
+  void SetText(const std::string& Text, const std::string& GridRef = std::string());
   const std::string& GetText() const { return FText; }
+  const std::string& GetGridRef() const { return FGridRef; }
   void Paint() override;
 
  private:
   std::string FText;
+  std::string FGridRef;
 };
 
 class TViewer {
@@ -60,6 +62,9 @@ class TViewer {
 
   // The status text for the map control pixel (X, Y): position in degrees and UTM.
   std::string PositionText(int32_t X, int32_t Y) const;
+  // The MGRS reference (1 m) of the map control pixel (X, Y), as "MGRS 16TDK6355487330";
+  // empty where the pixel has no position.
+  std::string GridRefText(int32_t X, int32_t Y) const;
 
   TGeoMap& Map() { return *FMap; }
   TCustomControl& Window() { return FRoot; }
@@ -69,7 +74,7 @@ class TViewer {
   void Run();
 
  private:
-  void ShowStatus(const std::string& Text);
+  void ShowStatus(const std::string& Text, const std::string& GridRef = std::string());
   // A graticule shown as lines gets the spacing that suits the view.
   void FollowGraticule();
   TSdlBackend& FBackend;

@@ -183,6 +183,35 @@ TEST(Convert, FailingGridLines) {
   EXPECT_NE(r.Err.find("line 2: the zone must end in n or s"), std::string::npos) << r.Err;
 }
 
+// MGRS out at the precision asked for and back in, expected values by GeoConvert -m.
+TEST(Convert, MgrsBothWays) {
+  struct TCase {
+    std::vector<std::string> Options;
+    const char* Input;
+    const char* Output;
+  };
+  const TCase cases[] = {
+      {{"--out", "mgrs"}, "48.8566 2.3522\n89 10\n-85 -10\n", "31UDQ5248211717\nZAF1927990660\nAZT0354547018\n"},
+      {{"--out", "mgrs", "--precision", "0"}, "48.8566 2.3522\n", "31UDQ\n"},
+      {{"--in", "utm", "--out", "mgrs", "--precision", "2"}, "32n 500000.5 5300000.5\n", "32TNU0000\n"},
+      {{"--in", "mgrs", "--out", "geo", "--precision", "2"}, "31UDQ5248211717\n 31u dq 52482 11717 \n",
+       "48.8566029 2.3521995\n48.8566029 2.3521995\n"},
+      {{"--in", "mgrs", "--out", "mgrs", "--precision", "3"}, "ZAF1927990660\n", "ZAF192906\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"convert"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const TToolResult r = RunTool(args, c.Input);
+    EXPECT_EQ(r.Status, 0) << c.Input << r.Err;
+    EXPECT_EQ(r.Out, c.Output) << c.Input;
+  }
+  const TToolResult bad = RunTool({"convert", "--in", "mgrs"}, "31UDQ123\n32XMA\n");
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_NE(bad.Err.find("line 1: MGRS reference \"31UDQ123\": odd number of digits"), std::string::npos) << bad.Err;
+  EXPECT_NE(bad.Err.find("line 2: MGRS reference \"32XMA\": zone 32 has no band X"), std::string::npos) << bad.Err;
+  EXPECT_EQ(RunTool({"convert", "--out", "mgrs", "--precision", "11"}, "0 0\n").Status, 2);
+}
+
 // Positions outside what the conversion can carry are errors on their line, never
 // numbers made up (or uninitialised bytes) on standard output. Heights are refused
 // above 1e9 m; 1e65 once overflowed the formatting buffer.
@@ -254,7 +283,7 @@ TEST(Convert, ErrorMessagesEchoAShortEscapedPrefix) {
 
 TEST(Convert, BadArgumentsExitTwo) {
   const std::vector<std::vector<std::string>> bad = {
-      {"convert", "--out", "mgrs"},
+      {"convert", "--out", "osgb"},
       {"convert", "--in", "ups"},
       {"convert", "--bogus"},
       {"convert", "--precision", "10"},

@@ -249,6 +249,20 @@ TEST_F(ViewerTest, ShowsTheMapAndItsPosition) {
       << Viewer->Status().GetText();
 }
 
+// Beside the UTM position the status line shows the MGRS reference; GeoConvert -m
+// gives these for 45 N 90 W and 88 N 170 W.
+TEST_F(ViewerTest, ShowsTheGridReferenceBesideUTM) {
+  PushMotion(Viewer->Window(), 90, 45);
+  Pump();
+  EXPECT_EQ(Viewer->Status().GetGridRef(), "MGRS 16TBQ6355387329");
+  PushMotion(Viewer->Window(), 10, 2);
+  Pump();
+  EXPECT_EQ(Viewer->Status().GetGridRef(), "MGRS YZK6143818695");
+  PushKey(Viewer->Window(), SDLK_p);
+  Pump();
+  EXPECT_EQ(Viewer->Status().GetGridRef(), "");
+}
+
 // The wheel zooms about the pointer: the map pixel under it stays under it.
 TEST_F(ViewerTest, WheelZoomsAboutThePointer) {
   TGeoMap& m = Viewer->Map();
