@@ -11,6 +11,7 @@
 #include "apps/default_map.h"
 #include "apps/map_source.h"
 #include "apps/picture_file.h"
+#include "apps/track_file.h"
 
 namespace vrk::cli {
 
@@ -29,6 +30,8 @@ std::vector<TOptionDef> RenderOptions() {
       {"capitals", 0, "", "draw the capitals of the package's country table as landmarks"},
       {"trace", 0, "FILE", "draw a trace through the positions of FILE (LAT LON a line; a blank line ends a stroke)"},
       {"true-color", 0, "", "draw with 8 bits a colour channel instead of 5"},
+      {"tracks", 0, "FILE", "draw the tracks of FILE (LAT LON a line; a blank line or a name line starts a new track)"},
+      {"declutter", 0, "", "leave out landmark captions that would overlap one drawn before"},
   };
   o.insert(o.end(), MapSourceOptions.begin(), MapSourceOptions.end());
   o.push_back({"help", 'h', "", "show this help"});
@@ -51,6 +54,9 @@ constexpr const char* RenderHelp =
     "Maps of any size the machine's memory holds are taken (half of it, at four\n"
     "bytes a map pixel). --true-color draws the picture with 8 bits a channel\n"
     "instead of the map control's 5, so that gradients of scans do not band.\n"
+    "A track file (--tracks) holds one position a line, LAT LON in degrees; a blank\n"
+    "line ends a track, a line starting with a letter names the next one, and a line\n"
+    "starting with '#' is a comment.\n"
     "\n"
     "options:\n";
 
@@ -118,17 +124,10 @@ void AddTrace(TGeoMap& Map, const std::string& File) {
     }
     const auto where = File + ":" + std::to_string(lineNo) + ": ";
     std::vector<double> v;
-    std::size_t i = 0;
-    while (i < line.size()) {
-      const auto start = line.find_first_not_of(" \t,", i);
-      if (start == std::string::npos) break;
-      const auto end = std::min(line.find_first_of(" \t,", start), line.size());
-      try {
-        v.push_back(ParseDouble(std::string_view(line).substr(start, end - start), "position"));
-      } catch (const EUsage& e) {
-        throw EFailure(where + e.what());
-      }
-      i = end;
+    try {
+      v = ParseNumberFields(line);
+    } catch (const EUsage& e) {
+      throw EFailure(where + e.what());
     }
     if (v.size() != 2) throw EFailure(where + "expected LAT LON");
     int32_t x = 0, y = 0;
@@ -191,6 +190,8 @@ int RunRender(const TArgList& Argv) {
   }
   if (args.Has("capitals")) AddCapitals(map);
   if (args.Has("trace")) AddTrace(map, args.Get("trace"));
+  if (args.Has("tracks")) AddTracks(map, args.Get("tracks"));
+  if (args.Has("declutter")) map.SetDeclutterCaptions(true);
 
   if (args.Has("mag")) map.SetMagnification(mag);
   if (args.Has("center")) {

@@ -11,3 +11,4 @@
 #include "geomap/landmark_records.h"
 #include "geomap/landmark_symbols.h"
 #include "geomap/symbol_repository.h"
+#include "geomap/tracks.h"

@@ -21,6 +21,7 @@ TGeoMap::TGeoMap(TComponent* AOwner) : TCustomControl(AOwner), FState(std::make_
   FState->Painting.Picture.SetPixelFormat(pf15bit);
   FState->Cache.ScaledMap.SetPixelFormat(pf15bit);
   FState->Cache.AntiAlias = FState->Style.AntiAliasing;
+  FState->Tracks.SetOnChange([this] { Paint(); });
 }
 
 TGeoMap::~TGeoMap() = default;

@@ -12,6 +12,7 @@
 #include "geomap/geomapcontrol_types.h"
 #include "geomap/geomaperror.h"
 #include "geomap/landmark_records.h"
+#include "geomap/tracks.h"
 #include "platform/classes.h"
 #include "platform/controls.h"
 #include "platform/files.h"
@@ -194,6 +195,15 @@ class TGeoMap : public TCustomControl {
   void SetSuppressPaint(bool Value);
   int32_t GetRandSampleLimit() const;
   void SetRandSampleLimit(int32_t Value);
+  // Captions without overlap (off by default): the landmark pass places captions in
+  // list order, after the random thinning has chosen the landmarks it draws, and
+  // leaves out a caption whose box (the text's extent, turned with it) overlaps one
+  // already placed; the symbol stays unless DeclutterSymbols is set too. Symbols do not
+  // block captions. Setting repaints.
+  bool GetDeclutterCaptions() const;
+  void SetDeclutterCaptions(bool Value);
+  bool GetDeclutterSymbols() const;
+  void SetDeclutterSymbols(bool Value);
   // Latitude and longitude (degrees) of the map-image pixel of the last mouse press.
   // False, with Lat and Long untouched, when the control has had no press yet or the
   // calibration cannot convert that pixel.
@@ -531,6 +541,11 @@ class TGeoMap : public TCustomControl {
   // texts the file cannot hold.
   void WriteLandMarksToOpenXMLFile(TTextFile& F, bool XMLHeader, const std::string& Id);
 
+  // ---- tracks, drawn above the graticule and below the landmarks; each change repaints
+
+  TMapTracks& GetTracks();
+  const TMapTracks& GetTracks() const;
+
   // ---- events raised on behalf of hosts and derived classes
 
   void DoZoomPanEvent();
@@ -594,6 +609,8 @@ class TGeoMap : public TCustomControl {
   // One calibration-point marker at map-image pixel (X, Y); the graticule layer
   // interleaves markers with its lines.
   void DrawCalibPointMarker(const TMapView& View, int32_t X, int32_t Y);
+  // The tracks (geomap/tracks.cpp).
+  void DrawTrackLayer(const TMapView& View);
   // Every landmark of a visible class, with its caption.
   void DrawLandmarkPass(const TMapView& View);
   // The highlight landmark on top, in the highlight colours.

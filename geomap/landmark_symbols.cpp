@@ -268,7 +268,7 @@ bool LandMarkCaptionOrigin(int32_t X, int32_t Y, const TLMTextProperties& Captio
   return true;
 }
 
-void DrawLandMarkCaption(TCanvas& Canvas, int32_t X, int32_t Y, const TLMTextProperties& Caption) {
+void SetLandMarkCaptionStyle(TCanvas& Canvas, const TLMTextProperties& Caption) {
   TBrush& brush = *Canvas.GetBrush();
   TFont& font = *Canvas.GetFont();
   brush.SetColor(Caption.ColorBg);
@@ -278,6 +278,10 @@ void DrawLandMarkCaption(TCanvas& Canvas, int32_t X, int32_t Y, const TLMTextPro
   font.SetName(Caption.FontName);
   brush.SetStyle(Caption.Transparent ? bsClear : bsSolid);
   font.SetEscapement(Caption.Direction % 360 * 10);
+}
+
+void DrawLandMarkCaption(TCanvas& Canvas, int32_t X, int32_t Y, const TLMTextProperties& Caption) {
+  SetLandMarkCaptionStyle(Canvas, Caption);
   if (Caption.HAlign > 2 || Caption.VAlign > 2) return;
 
   const std::string text = Caption.Text.str();

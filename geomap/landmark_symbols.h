@@ -35,6 +35,9 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& Canvas, int32_t X, int32_t Y, TLandMark
 bool LandMarkCaptionOrigin(int32_t X, int32_t Y, const TLMTextProperties& Caption, const TSize& Extent,
                            TPoint& Origin);
 
+// Sets the font and brush DrawLandMarkCaption draws Caption with (below).
+void SetLandMarkCaptionStyle(TCanvas& Canvas, const TLMTextProperties& Caption);
+
 // Draws Caption.Text for a landmark at (X, Y): sets the font (name, size, style,
 // colour ColorFg, escapement (Direction mod 360) * 10) and the brush (colour ColorBg,
 // style clear when Caption.Transparent, else solid, so the text stands on a box of

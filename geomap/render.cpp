@@ -141,6 +141,7 @@ void TGeoMap::DrawDataLayers(const TMapView& View) {
   DrawMapLayer(View);
   if (OnBeforeRenderData) OnBeforeRenderData(this, &canvas);
   if (FState->Style.GraticuleMode != sgNone) DrawGraticuleLayer(current());
+  DrawTrackLayer(current());
   canvas.GetPen()->SetColor(LandmarkPenColor);
   DrawLandmarkPass(current());
   if (OnDataRendered) OnDataRendered(this, &canvas);

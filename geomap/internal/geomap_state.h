@@ -13,6 +13,8 @@
 #include "geomap/calibration.h"
 #include "geomap/geomapcontrol.h"
 #include "geomap/internal/map_view.h"
+#include "geomap/internal/track_cache.h"
+#include "geomap/tracks.h"
 #include "platform/graphics.h"
 #include "platform/types.h"
 #include "support/basepack.h"
@@ -124,6 +126,8 @@ struct TGeoMap::TState {
     int32_t UTMGridSpacing = 0;
     bool AntiAliasing = true;
     int32_t RandSampleLimit = 20000;
+    bool DeclutterCaptions = false;
+    bool DeclutterSymbols = false;
   };
 
   // The off-screen picture and when it is built.
@@ -150,6 +154,8 @@ struct TGeoMap::TState {
   TGestures Gestures;
   std::array<TFeedbackShape, 4> Feedback{};
   TTrace Trace;
+  TMapTracks Tracks;
+  TTrackCache TrackCache;
   TStyle Style;
   TPainting Painting;
   // Held by the control alone: a waiting MouseBox keeps a weak reference to it to

@@ -1,0 +1,274 @@
+// Tracks and the track layer: the store of polylines the control owns, and their
+// drawing through a view, from pixels cached per change and per magnification.
+#include "geomap/tracks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "geomap/calibration.h"
+#include "geomap/geomapcontrol.h"
+#include "geomap/internal/geomap_state.h"
+#include "geomap/internal/map_view.h"
+#include "geomap/internal/track_cache.h"
+#include "support/mathpack.h"
+#include "support/pixelround.h"
+
+namespace vrk {
+
+int32_t TMapTracks::Add(TMapTrack Track) {
+  FTracks.push_back(std::move(Track));
+  Changed();
+  return Count();
+}
+
+bool TMapTracks::Remove(int32_t Index) {
+  if (Index < 1 || Index > Count()) return false;
+  FTracks.erase(FTracks.begin() + (Index - 1));
+  Changed();
+  return true;
+}
+
+void TMapTracks::Clear() {
+  FTracks.clear();
+  Changed();
+}
+
+const TMapTrack& TMapTracks::Get(int32_t Index) const {
+  static const TMapTrack none;
+  return Index < 1 || Index > Count() ? none : FTracks[static_cast<std::size_t>(Index - 1)];
+}
+
+bool TMapTracks::Bounds(TRectDouble& Box) const {
+  bool any = false;
+  TRectDouble b;
+  for (const TMapTrack& t : FTracks)
+    for (const TLatLong& p : t.Points) {
+      if (!any) b = {p.Long, p.Lat, p.Long, p.Lat};
+      any = true;
+      b.Left = std::min(b.Left, p.Long);
+      b.Right = std::max(b.Right, p.Long);
+      b.Top = std::max(b.Top, p.Lat);
+      b.Bottom = std::min(b.Bottom, p.Lat);
+    }
+  if (any) Box = b;
+  return any;
+}
+
+void TMapTracks::Changed() {
+  ++FChanges;
+  if (FOnChange) FOnChange();
+}
+
+namespace {
+
+using TPixels = TTrackCache::TPixels;
+
+void Extend(TRect& Box, const TPoint& P) {
+  Box.Left = std::min(Box.Left, P.X);
+  Box.Top = std::min(Box.Top, P.Y);
+  Box.Right = std::max(Box.Right, P.X);
+  Box.Bottom = std::max(Box.Bottom, P.Y);
+}
+
+// Converts every track through the calibration when tracks or calibration changed
+// since the last time.
+void UpdateConverted(TTrackCache& Cache, const TMapTracks& Tracks, const TMapCalibration& Cal) {
+  if (Cache.Valid && Cache.Changes == Tracks.Changes() && Cache.Model == Cal.GetCalibModel() &&
+      Cache.MapWidth == Cal.GetMapWidth() && Cache.MapHeight == Cal.GetMapHeight() && Cache.Calib == Cal.GetCalibData())
+    return;
+  Cache.Converted.assign(static_cast<std::size_t>(Tracks.Count()), TPixels{});
+  for (int32_t t = 1; t <= Tracks.Count(); ++t) {
+    const std::vector<TLatLong>& from = Tracks.Get(t).Points;
+    std::vector<TPoint>& to = Cache.Converted[static_cast<std::size_t>(t - 1)].Points;
+    to.resize(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      TPoint p;
+      to[i] = Cal.CalcPixelCoords(from[i].Lat, from[i].Long, p.X, p.Y) ? p : TPoint{TTrackCache::BreakX, 0};
+    }
+  }
+  Cache.Valid = true;
+  Cache.Changes = Tracks.Changes();
+  Cache.Calib = Cal.GetCalibData();
+  Cache.Model = Cal.GetCalibModel();
+  Cache.MapWidth = Cal.GetMapWidth();
+  Cache.MapHeight = Cal.GetMapHeight();
+  Cache.Mag = 0.0;
+}
+
+// Of consecutive points in one cell of 1 / Mag map pixels, the first; breaks stay.
+// A drawn line then moves by less than a drawn pixel.
+void Thin(const TPixels& From, double Mag, TPixels& To) {
+  To = TPixels{};
+  To.Points.reserve(std::min<std::size_t>(From.Points.size(), 1 << 16));
+  bool open = false;
+  double cellX = 0.0, cellY = 0.0;
+  for (const TPoint& p : From.Points) {
+    if (p.X == TTrackCache::BreakX) {
+      if (open) To.Points.push_back(p);
+      open = false;
+      continue;
+    }
+    const double cx = std::floor(p.X * Mag), cy = std::floor(p.Y * Mag);
+    if (open && cx == cellX && cy == cellY) continue;
+    open = true;
+    cellX = cx;
+    cellY = cy;
+    To.Points.push_back(p);
+    if (To.Empty) To.Box = {p.X, p.Y, p.X, p.Y};
+    To.Empty = false;
+    Extend(To.Box, p);
+  }
+  const std::size_t n = To.Points.size();
+  for (std::size_t start = 0; start < n; start += TTrackCache::ChunkSize) {
+    TRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (std::size_t i = start > 0 ? start - 1 : 0; i < std::min(n, start + TTrackCache::ChunkSize); ++i)
+      if (To.Points[i].X != TTrackCache::BreakX) Extend(box, To.Points[i]);
+    To.ChunkBoxes.push_back(box);
+  }
+}
+
+// The view's area in map-image pixels, widened by Margin drawn pixels.
+struct TMapBox {
+  double Left, Top, Right, Bottom;
+  bool Meets(const TRect& R) const { return R.Right >= Left && R.Left <= Right && R.Bottom >= Top && R.Top <= Bottom; }
+};
+
+// Draws one track's pixels, every segment clipped to the view's area widened by
+// Margin, consecutive drawn segments as one polyline. A piece of a single point is
+// drawn as a dot of the pen's width.
+class TTrackPainter {
+ public:
+  TTrackPainter(const TMapView& View, int32_t Margin) : FView(View), FCanvas(*View.Canvas) {
+    FLeft = -Margin;
+    FTop = -Margin;
+    FRight = static_cast<double>(View.Width) + Margin;
+    FBottom = static_cast<double>(View.Height) + Margin;
+    const double m = Margin / View.Magnification;
+    FBox = {View.TopLeft.X - m, View.TopLeft.Y - m, View.TopLeft.X + View.Width / View.Magnification + m,
+            View.TopLeft.Y + View.Height / View.Magnification + m};
+  }
+
+  const TMapBox& Box() const { return FBox; }
+
+  void Draw(const TPixels& Track) {
+    const std::size_t n = Track.Points.size();
+    for (std::size_t chunk = 0; chunk < Track.ChunkBoxes.size(); ++chunk) {
+      const std::size_t start = chunk * TTrackCache::ChunkSize, end = std::min(n, start + TTrackCache::ChunkSize);
+      if (!FBox.Meets(Track.ChunkBoxes[chunk])) {
+        // The segment into the next run starts at this run's last point.
+        Flush();
+        FPrev = Track.Points[end - 1];
+        FPieceLength = FPrev.X == TTrackCache::BreakX ? 0 : 2;
+        continue;
+      }
+      for (std::size_t i = start; i < end; ++i) Add(Track.Points[i]);
+    }
+    EndPiece();
+    Flush();
+  }
+
+ private:
+  void Add(const TPoint& P) {
+    if (P.X == TTrackCache::BreakX) {
+      EndPiece();
+      FPrev = P;
+      return;
+    }
+    if (FPrev.X != TTrackCache::BreakX) {
+      const double ax = Area(FPrev.X, FView.TopLeft.X), ay = Area(FPrev.Y, FView.TopLeft.Y);
+      FLine.LineFrom2Points(ax, ay, Area(P.X, FView.TopLeft.X), Area(P.Y, FView.TopLeft.Y));
+      double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+      if (FLine.ClipBox(FLeft, FTop, FRight, FBottom, x1, y1, x2, y2)) {
+        const TPoint a = ToCanvas(x1, y1), b = ToCanvas(x2, y2);
+        if (FRun.empty() || FRun.back().X != a.X || FRun.back().Y != a.Y) {
+          Flush();
+          FRun.push_back(a);
+        }
+        FRun.push_back(b);
+      } else {
+        Flush();
+      }
+    }
+    ++FPieceLength;
+    FPrev = P;
+  }
+
+  void EndPiece() {
+    if (FPieceLength == 1 && FPrev.X != TTrackCache::BreakX) {
+      const double x = Area(FPrev.X, FView.TopLeft.X), y = Area(FPrev.Y, FView.TopLeft.Y);
+      if (x >= FLeft && x <= FRight && y >= FTop && y <= FBottom) {
+        const TPoint a = ToCanvas(x, y);
+        const TPoint dot[2] = {a, {a.X + 1, a.Y}};
+        FCanvas.Polyline(dot, 2);
+      }
+    }
+    Flush();
+    FPieceLength = 0;
+  }
+
+  void Flush() {
+    if (FRun.size() >= 2) FCanvas.Polyline(FRun.data(), static_cast<int32_t>(FRun.size()));
+    FRun.clear();
+  }
+
+  double Area(int32_t P, int32_t TopLeft) const {
+    return (static_cast<double>(P) - TopLeft) * FView.Magnification;
+  }
+  TPoint ToCanvas(double X, double Y) const {
+    return {RoundToPixel(static_cast<double>(RoundToPixel(X)) - FView.Offset.X),
+            RoundToPixel(static_cast<double>(RoundToPixel(Y)) - FView.Offset.Y)};
+  }
+
+  const TMapView& FView;
+  TCanvas& FCanvas;
+  double FLeft, FTop, FRight, FBottom;
+  TMapBox FBox{};
+  TSLine FLine;
+  std::vector<TPoint> FRun;
+  TPoint FPrev{TTrackCache::BreakX, 0};
+  int64_t FPieceLength = 0;
+};
+
+}  // namespace
+
+TMapTracks& TGeoMap::GetTracks() { return FState->Tracks; }
+const TMapTracks& TGeoMap::GetTracks() const { return FState->Tracks; }
+
+void TGeoMap::DrawTrackLayer(const TMapView& View) {
+  const TMapTracks& tracks = FState->Tracks;
+  if (tracks.Count() == 0 || View.Canvas == nullptr || !(View.Magnification > 0.0) ||
+      !std::isfinite(View.Magnification))
+    return;
+  TTrackCache& cache = FState->TrackCache;
+  UpdateConverted(cache, tracks, FState->Calibration);
+  // An output at another scale thins for itself and leaves the painting's level alone.
+  std::vector<TPixels> own;
+  std::vector<TPixels>* thinned = &cache.Thinned;
+  if (cache.Mag != View.Magnification) {
+    thinned = View.Output ? &own : &cache.Thinned;
+    thinned->resize(cache.Converted.size());
+    for (std::size_t t = 0; t < cache.Converted.size(); ++t) Thin(cache.Converted[t], View.Magnification, (*thinned)[t]);
+    if (!View.Output) cache.Mag = View.Magnification;
+  }
+
+  TPen& pen = *View.Canvas->GetPen();
+  const TPenStyle style = pen.GetStyle();
+  const int32_t width = pen.GetWidth();
+  for (int32_t t = 1; t <= tracks.Count(); ++t) {
+    const TMapTrack& track = tracks.Get(t);
+    const TPixels& pixels = (*thinned)[static_cast<std::size_t>(t - 1)];
+    if (pixels.Empty || track.Style == psClear) continue;
+    TTrackPainter painter(View, std::max(track.Width, 1) + 2);
+    if (!painter.Box().Meets(pixels.Box)) continue;
+    pen.SetColor(track.Color);
+    pen.SetWidth(track.Width);
+    pen.SetStyle(track.Style);
+    painter.Draw(pixels);
+  }
+  pen.SetStyle(style);
+  pen.SetWidth(width);
+}
+
+}  // namespace vrk
