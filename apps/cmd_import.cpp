@@ -8,6 +8,7 @@
 
 #include "apps/cli.h"
 #include "apps/commands.h"
+#include "apps/map_source.h"
 #include "apps/picture_file.h"
 #include "gis/gis.h"
 
@@ -78,6 +79,7 @@ int RunImport(const TArgList& Argv) {
   TGeoMap map(nullptr);
   map.SetName("Map");
   map.SetSuppressPaint(true);
+  map.SetMaxMapPixels(MapPixelLimitForMemory());
   TGeoRasterFit fit;
   try {
     fit = ImportGeoRaster(map, raster, tolerance);

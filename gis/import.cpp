@@ -22,7 +22,7 @@
 namespace vrk {
 
 // The one place that knows the control's pixel limit.
-int64_t MapPixelLimit(const TGeoMap&) { return TGeoMap::MaxMapPixels; }
+int64_t MapPixelLimit(const TGeoMap& Map) { return Map.GetMaxMapPixels(); }
 
 TDataset OpenRaster(const TGdalScope& Gdal, const std::string& FileName) {
   TDataset ds(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr));
