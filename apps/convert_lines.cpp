@@ -106,6 +106,11 @@ double ParseAngle(std::string_view Text, char& Axis) {
 struct TPosition {
   double Lat = 0, Long = 0, Height = 0;
   bool HasHeight = false;
+  // The UTM coordinates the position was read as (zone 0: none), for an MGRS reference
+  // made from them rather than from a latitude and longitude a rounding error away.
+  int Zone = 0;
+  bool South = false;
+  double Easting = 0, Northing = 0;
 };
 
 // Heights below -b^2/a (the radius of curvature of the meridian at the equator, the
@@ -187,6 +192,10 @@ TPosition ReadGrid(const std::array<std::string_view, MaxFields + 1>& F, std::si
     if (r.ec != std::errc() || r.ptr != zone.data() + zone.size() || z < 1 || z > 60)
       throw TLineError{"UTM zone must be 1..60: " + Quoted(F[0])};
     InverseUtm(x, y, z, h == 's', Ell, p);
+    p.Zone = z;
+    p.South = h == 's';
+    p.Easting = x;
+    p.Northing = y;
   }
   return p;
 }
@@ -274,7 +283,8 @@ void WritePosition(std::string& Out, const TPosition& P, const TConvertSetup& S)
       PutUps(Out, P, S);
       break;
     case TForm::Mgrs:
-      Out += LatLongToMGRS(P.Lat, P.Long, S.OutEll, S.Precision);
+      Out += P.Zone != 0 ? UTMToMGRS(P.Zone, P.South, P.Easting, P.Northing, S.OutEll, S.Precision)
+                         : LatLongToMGRS(P.Lat, P.Long, S.OutEll, S.Precision);
       break;
     case TForm::Xyz: {
       double x = 0, y = 0, z = 0;
@@ -302,7 +312,8 @@ TPosition ReadLine(std::string_view Line, const TConvertSetup& S) {
     default: p = ReadXyz(fields, n, S.InEll); break;
   }
   if (S.FromDatum != 0) {
-    TPosition q = p;
+    TPosition q;
+    q.HasHeight = p.HasHeight;
     const int status = HelmertTransform(S.FromDatum, p.Lat, p.Long, p.Height, S.ToDatum, q.Lat, q.Long, q.Height);
     if (status != 0) throw TLineError{"datum transformation failed (status " + std::to_string(status) + ")"};
     if (!std::isfinite(q.Lat) || !std::isfinite(q.Long)) throw TLineError{"datum transformation failed"};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "geobasics/ellipsoids.h"
 #include "platform/types.h"
@@ -50,6 +51,19 @@ extern const Array1<TCountryRec, CountryCount> CountryData;
 // ellipsoidal height (m).
 void GeoToCartesian(double Lat, double Long, double Height, TGeoEllipsoid Ellipsoid, double& X,
                     double& Y, double& Z);
+// Array forms of GeoToCartesian, CartesianToGeo and HelmertTransform for tracks and
+// tiles: element i of the results is, bit for bit, what the single form gives for
+// element i of the arguments (Status[i] its return value). All spans of a call must
+// have one length (else "array lengths differ: ..."); the constants of the ellipsoids
+// and datums are prepared once a call.
+void GeoToCartesian(std::span<const double> Lat, std::span<const double> Long, std::span<const double> Height,
+                    TGeoEllipsoid Ellipsoid, std::span<double> X, std::span<double> Y, std::span<double> Z);
+void CartesianToGeo(std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                    TGeoEllipsoid Ellipsoid, std::span<double> Lat, std::span<double> Long, std::span<double> Height);
+void HelmertTransform(int Source, std::span<const double> Lat, std::span<const double> Long,
+                      std::span<const double> Height, int Target, std::span<double> LatOut,
+                      std::span<double> LongOut, std::span<double> HeightOut, std::span<int> Status);
+
 // Geodetic coordinates of an earth-centred position, in closed form. On the polar axis
 // the latitude is +-90 with the sign of Z (+90 at the centre), the longitude 0 and the
 // height that above the pole.

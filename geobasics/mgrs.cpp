@@ -285,15 +285,53 @@ void PolarReverse(const TParsed& P, const TReferenceError& Err, double& X, doubl
   Y = static_cast<double>(static_cast<int>(row) + b->FirstRow) * Square;
 }
 
+void CheckPrecision(int Precision) {
+  if (Precision < 0 || Precision > MGRSMaxPrecision)
+    throw EVrkGeoBasicsError("MGRS precision " + std::to_string(Precision) + " outside 0.." +
+                             std::to_string(MGRSMaxPrecision));
+}
+
+// The reference of UTM coordinates in a grid zone; the easting within 100..900 km.
+std::string GridReference(int Zone, char Band, double Easting, double Northing, TGeoEllipsoid Ellipsoid,
+                          int Precision) {
+  int64_t col, eastUnits, row, northUnits;
+  SplitCoordinate(Easting, col, eastUnits);
+  SplitCoordinate(Northing, row, northUnits);
+  std::string out = TwoDigits(Zone);
+  out += Band;
+  out += Letters24[static_cast<std::size_t>((Zone - 1) % 3 * 8 + (col - 1))];
+  out += RowLetters[static_cast<std::size_t>((row + RowOffset(Zone, Ellipsoid)) % 20)];
+  AppendDigits(out, eastUnits, Precision);
+  AppendDigits(out, northUnits, Precision);
+  return out;
+}
+
 }  // namespace
+
+std::string UTMToMGRS(int Zone, bool South, double Easting, double Northing, TGeoEllipsoid Ellipsoid,
+                      int Precision) {
+  CheckFinite("easting", Easting);
+  CheckFinite("northing", Northing);
+  CheckPrecision(Precision);
+  double lat, lon;
+  UTMToLatLong(Easting, Northing, Zone, South, Ellipsoid, lat, lon);
+  int zone = 0;
+  char band = ' ';
+  if (std::isfinite(lat) && std::isfinite(lon)) {
+    lon = std::remainder(lon, 360.0);
+    if (lon >= 180.0) lon -= 360.0;
+    if (lat >= UTMMinLat && lat < UTMMaxLat) GeoToUTMZone(lat, lon, zone, band);
+  }
+  if (zone == Zone && South == (lat < 0.0) && Easting >= Square && Easting < 9.0 * Square)
+    return GridReference(Zone, band, Easting, Northing, Ellipsoid, Precision);
+  return LatLongToMGRS(lat, lon, Ellipsoid, Precision);
+}
 
 std::string LatLongToMGRS(double Lat, double Long, TGeoEllipsoid Ellipsoid, int Precision) {
   CheckLatitude("latitude", Lat);
   CheckFinite("longitude", Long);
   Axes(Ellipsoid);
-  if (Precision < 0 || Precision > MGRSMaxPrecision)
-    throw EVrkGeoBasicsError("MGRS precision " + std::to_string(Precision) + " outside 0.." +
-                             std::to_string(MGRSMaxPrecision));
+  CheckPrecision(Precision);
   Long = std::fmod(Long, 360.0);
   if (Long >= 180.0) Long -= 360.0;
   if (Long < -180.0) Long += 360.0;
@@ -306,12 +344,7 @@ std::string LatLongToMGRS(double Lat, double Long, TGeoEllipsoid Ellipsoid, int 
     GeoToUTMZone(Lat, Long, zone, band);
     double e, n;
     LatLongToUTMInZone(Lat, Long, zone, Lat < 0.0, Ellipsoid, e, n);
-    SplitCoordinate(e, col, eastUnits);
-    SplitCoordinate(n, row, northUnits);
-    out = TwoDigits(zone);
-    out += band;
-    out += Letters24[static_cast<std::size_t>((zone - 1) % 3 * 8 + (col - 1))];
-    out += RowLetters[static_cast<std::size_t>((row + RowOffset(zone, Ellipsoid)) % 20)];
+    return GridReference(zone, band, e, n, Ellipsoid, Precision);
   } else {
     double x, y;
     LatLongToUPS(Lat, Long, Ellipsoid, x, y);

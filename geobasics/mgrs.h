@@ -32,6 +32,15 @@ inline constexpr int MGRSMaxPrecision = 10;
 // digits a coordinate (0..MGRSMaxPrecision); the zone number is written with two digits.
 std::string LatLongToMGRS(double Lat, double Long, TGeoEllipsoid Ellipsoid, int Precision = 5);
 
+// The reference of UTM coordinates given in a zone, taken from the coordinates
+// themselves, so that a position on a line of the grid names the square north or east
+// of it (through a latitude and longitude it could come back a rounding error short).
+// Coordinates outside their standard zone and hemisphere are carried to the reference
+// of their latitude and longitude. The zone is not checked beyond that (see
+// UTMToLatLong); an easting or northing that is not finite raises.
+std::string UTMToMGRS(int Zone, bool South, double Easting, double Northing, TGeoEllipsoid Ellipsoid,
+                      int Precision = 5);
+
 // The position a reference names: the centre of its square, or its south-west corner
 // (in grid terms) when SouthWestCorner is set. Letters may be of either case; blanks may
 // separate the grid zone, the square letters and the two halves of the digits (which

@@ -1,7 +1,10 @@
 #include "geobasics/projections.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <string>
 
 #include "geobasics/internal/axes.h"
 #include "support/basepack.h"
@@ -25,30 +28,157 @@ const double UPSNewtonLimit = 0.1 * std::sqrt(uc_MinDouble);
 constexpr double DegToRad = std::numbers::pi / 180.0;
 constexpr double RadToDeg = 180.0 / std::numbers::pi;
 
-// The latitude whose meridian arc equals the northing Y.
-double FootpointLatitude(double Y, const TEllipsoidAxes& e) {
+// The series of one ellipsoid, prepared once: the meridian arc and its inverse (the
+// footpoint latitude) as sums of sines of even multiples of the angle, in the third
+// flattening n to the fifth power, and the factors of the Transverse Mercator series.
+struct TTMSeries {
+  double A2B;           // a^2 / b: the radius of curvature N is A2B / sqrt(1 + ep2 cos^2)
+  double InvA2B;
+  double Ep2;           // second eccentricity squared
+  double ArcScale;      // the mean radius of the arc
+  double InvArcScale;
+  double Arc[4];   // coefficients of sin 2phi .. sin 8phi in the arc
+  double Foot[4];  // coefficients of sin 2y .. sin 8y in the footpoint latitude
+};
+
+TTMSeries MakeSeries(const TEllipsoidAxes& e) {
+  TTMSeries s{};
   const double n = (e.a - e.b) / (e.a + e.b);
   const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n;
-  const double alpha = (e.a + e.b) / 2.0 * (1.0 + n2 / 4.0 + n4 / 64.0);
-  const double y = Y / alpha;
-  const double beta = 3.0 * n / 2.0 - 27.0 * n3 / 32.0 + 269.0 * n5 / 512.0;
-  const double gamma = 21.0 * n2 / 16.0 - 55.0 * n4 / 32.0;
-  const double delta = 151.0 * n3 / 96.0 - 417.0 * n5 / 128.0;
-  const double epsilon = 1097.0 * n4 / 512.0;
-  return y + beta * std::sin(2.0 * y) + gamma * std::sin(4.0 * y) + delta * std::sin(6.0 * y) +
-         epsilon * std::sin(8.0 * y);
+  s.A2B = e.a * e.a / e.b;
+  s.InvA2B = e.b / (e.a * e.a);
+  s.Ep2 = (e.a * e.a - e.b * e.b) / (e.b * e.b);
+  s.ArcScale = (e.a + e.b) / 2.0 * (1.0 + n2 / 4.0 + n4 / 64.0);
+  s.InvArcScale = 1.0 / s.ArcScale;
+  s.Arc[0] = -3.0 * n / 2.0 + 9.0 * n3 / 16.0 - 3.0 * n5 / 32.0;
+  s.Arc[1] = 15.0 * n2 / 16.0 - 15.0 * n4 / 32.0;
+  s.Arc[2] = -35.0 * n3 / 48.0 + 105.0 * n5 / 256.0;
+  s.Arc[3] = 315.0 * n4 / 512.0;
+  s.Foot[0] = 3.0 * n / 2.0 - 27.0 * n3 / 32.0 + 269.0 * n5 / 512.0;
+  s.Foot[1] = 21.0 * n2 / 16.0 - 55.0 * n4 / 32.0;
+  s.Foot[2] = 151.0 * n3 / 96.0 - 417.0 * n5 / 128.0;
+  s.Foot[3] = 1097.0 * n4 / 512.0;
+  return s;
 }
 
-double ArcLength(double Phi, const TEllipsoidAxes& e) {
-  const double n = (e.a - e.b) / (e.a + e.b);
-  const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n;
-  const double alpha = (e.a + e.b) / 2.0 * (1.0 + n2 / 4.0 + n4 / 64.0);
-  const double beta = -3.0 * n / 2.0 + 9.0 * n3 / 16.0 - 3.0 * n5 / 32.0;
-  const double gamma = 15.0 * n2 / 16.0 - 15.0 * n4 / 32.0;
-  const double delta = -35.0 * n3 / 48.0 + 105.0 * n5 / 256.0;
-  const double epsilon = 315.0 * n4 / 512.0;
-  return alpha * (Phi + beta * std::sin(2.0 * Phi) + gamma * std::sin(4.0 * Phi) +
-                  delta * std::sin(6.0 * Phi) + epsilon * std::sin(8.0 * Phi));
+// The catalogue's series, made on first use (thread-safe); raises for an ellipsoid
+// outside the catalogue.
+const TTMSeries& Series(TGeoEllipsoid Ellipsoid) {
+  static const auto table = [] {
+    std::array<TTMSeries, GeoEllipsoidCount> t{};
+    for (std::size_t i = 0; i < GeoEllipsoidCount; ++i) t[i] = MakeSeries(GeoEllipsoidData[i]);
+    return t;
+  }();
+  Axes(Ellipsoid);
+  return table[Ellipsoid];
+}
+
+// C[0] sin 2x + C[1] sin 4x + C[2] sin 6x + C[3] sin 8x from sin 2x and cos 2x, by
+// Clenshaw's recurrence: one sine and cosine instead of four sines.
+inline double SineSeries(const double (&C)[4], double Sin2, double Cos2) {
+  const double x = 2.0 * Cos2;
+  double b1 = 0.0, b2 = 0.0;
+  for (int k = 3; k >= 0; --k) {
+    const double b = C[k] + x * b1 - b2;
+    b2 = b1;
+    b1 = b;
+  }
+  return b1 * Sin2;
+}
+
+inline double ArcOf(double Phi, double SinPhi, double CosPhi, const TTMSeries& S) {
+  return S.ArcScale * (Phi + SineSeries(S.Arc, 2.0 * SinPhi * CosPhi, (CosPhi - SinPhi) * (CosPhi + SinPhi)));
+}
+
+// Transverse Mercator about a central meridian L (= longitude - central meridian) away,
+// radians: the series to the eighth power of L, in Horner form in (L cos phi)^2.
+inline void TMForward(double Phi, double L, const TTMSeries& S, double& X, double& Y) {
+  const double sn = std::sin(Phi), c = std::cos(Phi);
+  const double c2 = c * c;
+  const double nu2 = S.Ep2 * c2;
+  const double N = S.A2B / std::sqrt(1.0 + nu2);
+  const double t = sn / c;
+  const double t2 = t * t;
+  const double u = c2 * L * L;
+
+  const double k3 = 1.0 - t2 + nu2;
+  const double k4 = 5.0 - t2 + 9.0 * nu2 + 4.0 * nu2 * nu2;
+  const double k5 = 5.0 - 18.0 * t2 + t2 * t2 + 14.0 * nu2 - 58.0 * t2 * nu2;
+  const double k6 = 61.0 - 58.0 * t2 + t2 * t2 + 270.0 * nu2 - 330.0 * t2 * nu2;
+  const double k7 = 61.0 - 479.0 * t2 + 179.0 * t2 * t2 - t2 * t2 * t2;
+  const double k8 = 1385.0 - 3111.0 * t2 + 543.0 * t2 * t2 - t2 * t2 * t2;
+
+  X = N * c * L * (1.0 + u * (k3 * (1.0 / 6.0) + u * (k5 * (1.0 / 120.0) + u * k7 * (1.0 / 5040.0))));
+  Y = ArcOf(Phi, sn, c, S) +
+      N * sn * c * L * L * (0.5 + u * (k4 * (1.0 / 24.0) + u * (k6 * (1.0 / 720.0) + u * k8 * (1.0 / 40320.0))));
+}
+
+// Inverse of TMForward: latitude and longitude offset L from the central meridian.
+inline void TMInverse(double X, double Y, const TTMSeries& S, double& Phi, double& L) {
+  const double y = Y * S.InvArcScale;
+  const double sy = std::sin(y), cy = std::cos(y);
+  const double delta = SineSeries(S.Foot, 2.0 * sy * cy, (cy - sy) * (cy + sy));
+  // phif = y + delta with |delta| < 0.003 on every catalogue ellipsoid: its sine and
+  // cosine from those of y and short series in delta (the next terms stay below 1e-21),
+  // one sine and cosine fewer.
+  const double delta2 = delta * delta;
+  const double sd = delta * (1.0 - delta2 * (1.0 / 6.0) * (1.0 - delta2 * (1.0 / 20.0)));
+  const double cd = 1.0 - delta2 * 0.5 * (1.0 - delta2 * (1.0 / 12.0) * (1.0 - delta2 * (1.0 / 30.0)));
+  const double phif = y + delta;
+  const double sf = sy * cd + cy * sd, cf = cy * cd - sy * sd;
+  const double nuf2 = S.Ep2 * cf * cf;
+  const double nuf4 = nuf2 * nuf2;
+  const double invCf = 1.0 / cf;
+  const double tf = sf * invCf;
+  const double tf2 = tf * tf;
+  const double tf4 = tf2 * tf2;
+  // The series run in powers of X / Nf.
+  const double d = X * std::sqrt(1.0 + nuf2) * S.InvA2B;
+  const double d2 = d * d;
+
+  const double p2 = -1.0 - nuf2;
+  const double p3 = -1.0 - 2.0 * tf2 - nuf2;
+  const double p4 = 5.0 + 3.0 * tf2 + 6.0 * nuf2 - 6.0 * tf2 * nuf2 - 3.0 * nuf4 - 9.0 * tf2 * nuf4;
+  const double p5 = 5.0 + 28.0 * tf2 + 24.0 * tf4 + 6.0 * nuf2 + 8.0 * tf2 * nuf2;
+  const double p6 = -61.0 - 90.0 * tf2 - 45.0 * tf4 - 107.0 * nuf2 + 162.0 * tf2 * nuf2;
+  const double p7 = -61.0 - 662.0 * tf2 - 1320.0 * tf4 - 720.0 * tf4 * tf2;
+  const double p8 = 1385.0 + 3633.0 * tf2 + 4095.0 * tf4 + 1575.0 * tf4 * tf2;
+
+  Phi = phif + tf * d2 *
+                   (p2 * 0.5 + d2 * (p4 * (1.0 / 24.0) + d2 * (p6 * (1.0 / 720.0) + d2 * p8 * (1.0 / 40320.0))));
+  L = d * invCf * (1.0 + d2 * (p3 * (1.0 / 6.0) + d2 * (p5 * (1.0 / 120.0) + d2 * p7 * (1.0 / 5040.0))));
+}
+
+inline void UTMForwardInZone(double Lat, double Long, int Zone, bool South, const TTMSeries& S, double& Easting,
+                             double& Northing) {
+  double x, y;
+  TMForward(Lat * DegToRad, Long * DegToRad - UTMCentralMeridian(Zone), S, x, y);
+  Easting = UTMScale * x + UTMFalseEasting;
+  Northing = UTMScale * y;
+  if (South) Northing += UTMFalseNorthingSouth;
+}
+
+inline void UTMForward(double Lat, double Long, const TTMSeries& S, int& Zone, double& Easting, double& Northing) {
+  char letter;
+  GeoToUTMZone(Lat, Long, Zone, letter);
+  UTMForwardInZone(Lat, Long, Zone, false, S, Easting, Northing);
+  if (Northing < 0.0) Northing += UTMFalseNorthingSouth;
+}
+
+inline void UTMInverse(double Easting, double Northing, int Zone, bool South, const TTMSeries& S, double& Lat,
+                       double& Long) {
+  const double x = (Easting - UTMFalseEasting) * (1.0 / UTMScale);
+  double y = Northing;
+  if (South) y -= UTMFalseNorthingSouth;
+  double phi, l;
+  TMInverse(x, y * (1.0 / UTMScale), S, phi, l);
+  Lat = phi * RadToDeg;
+  Long = (UTMCentralMeridian(Zone) + l) * RadToDeg;
+}
+
+void CheckLengths(std::size_t A, std::size_t B) {
+  if (A != B)
+    throw EVrkGeoBasicsError("array lengths differ: " + std::to_string(A) + " and " + std::to_string(B));
 }
 
 // The constant factor sqrt(1 - e^2) * exp(e * artanh e) of the polar stereographic scale.
@@ -57,7 +187,7 @@ double UPSNorm(double e2, double e) { return std::sqrt(1.0 - e2) * std::exp(e * 
 }  // namespace
 
 double ArcLengthOfMeridian(double Phi, TGeoEllipsoid Ellipsoid) {
-  return ArcLength(Phi, Axes(Ellipsoid));
+  return ArcOf(Phi, std::sin(Phi), std::cos(Phi), Series(Ellipsoid));
 }
 
 double UTMCentralMeridian(int Zone) {
@@ -95,105 +225,50 @@ std::string GeoToUTMZone(double Lat, double Long) {
 
 void LatLongToTM(double Phi, double Lambda, double Lambda0, TGeoEllipsoid Ellipsoid, double& X,
                  double& Y) {
-  const TEllipsoidAxes& e = Axes(Ellipsoid);
-  const double a = e.a, b = e.b;
-  const double ep2 = (a * a - b * b) / (b * b);
-  const double c = std::cos(Phi);
-  const double c2 = c * c, c3 = c2 * c, c4 = c3 * c, c5 = c4 * c, c6 = c5 * c, c7 = c6 * c,
-               c8 = c7 * c;
-  const double nu2 = ep2 * c2;
-  const double N = a * a / (b * std::sqrt(1.0 + nu2));
-  const double t = std::tan(Phi);
-  const double t2 = t * t;
-  const double l = Lambda - Lambda0;
-  const double l2 = l * l, l3 = l2 * l, l4 = l3 * l, l5 = l4 * l, l6 = l5 * l, l7 = l6 * l,
-               l8 = l7 * l;
-
-  const double k3 = 1.0 - t2 + nu2;
-  const double k4 = 5.0 - t2 + 9.0 * nu2 + 4.0 * nu2 * nu2;
-  const double k5 = 5.0 - 18.0 * t2 + t2 * t2 + 14.0 * nu2 - 58.0 * t2 * nu2;
-  const double k6 = 61.0 - 58.0 * t2 + t2 * t2 + 270.0 * nu2 - 330.0 * t2 * nu2;
-  const double k7 = 61.0 - 479.0 * t2 + 179.0 * t2 * t2 - t2 * t2 * t2;
-  const double k8 = 1385.0 - 3111.0 * t2 + 543.0 * t2 * t2 - t2 * t2 * t2;
-
-  X = N * c * l + N / 6.0 * c3 * k3 * l3 + N / 120.0 * c5 * k5 * l5 + N / 5040.0 * c7 * k7 * l7;
-  Y = ArcLength(Phi, e) + t / 2.0 * N * c2 * l2 + t / 24.0 * N * c4 * k4 * l4 +
-      t / 720.0 * N * c6 * k6 * l6 + t / 40320.0 * N * c8 * k8 * l8;
+  TMForward(Phi, Lambda - Lambda0, Series(Ellipsoid), X, Y);
 }
 
 void TMToLatLong(double X, double Y, double Lambda0, TGeoEllipsoid Ellipsoid, double& Phi,
                  double& Lambda) {
-  const TEllipsoidAxes& e = Axes(Ellipsoid);
-  const double a = e.a, b = e.b;
-  const double phif = FootpointLatitude(Y, e);
-  const double ep2 = (a * a - b * b) / (b * b);
-  const double cf = std::cos(phif);
-  const double nuf2 = ep2 * cf * cf;
-  const double nuf4 = nuf2 * nuf2;
-  const double Nf = a * a / (b * std::sqrt(1.0 + nuf2));
-  const double tf = std::tan(phif);
-  const double tf2 = tf * tf;
-  const double tf4 = tf2 * tf2;
-
-  // Nf^k grows to about 1e55 and stays well inside the range of a double.
-  double Nfpow = Nf;
-  const double c1 = 1.0 / (Nfpow * cf);
-  Nfpow *= Nf;
-  const double c2 = tf / (2.0 * Nfpow);
-  Nfpow *= Nf;
-  const double c3 = 1.0 / (6.0 * Nfpow * cf);
-  Nfpow *= Nf;
-  const double c4 = tf / (24.0 * Nfpow);
-  Nfpow *= Nf;
-  const double c5 = 1.0 / (120.0 * Nfpow * cf);
-  Nfpow *= Nf;
-  const double c6 = tf / (720.0 * Nfpow);
-  Nfpow *= Nf;
-  const double c7 = 1.0 / (5040.0 * Nfpow * cf);
-  Nfpow *= Nf;
-  const double c8 = tf / (40320.0 * Nfpow);
-
-  const double p2 = -1.0 - nuf2;
-  const double p3 = -1.0 - 2.0 * tf2 - nuf2;
-  const double p4 = 5.0 + 3.0 * tf2 + 6.0 * nuf2 - 6.0 * tf2 * nuf2 - 3.0 * nuf4 - 9.0 * tf2 * nuf4;
-  const double p5 = 5.0 + 28.0 * tf2 + 24.0 * tf4 + 6.0 * nuf2 + 8.0 * tf2 * nuf2;
-  const double p6 = -61.0 - 90.0 * tf2 - 45.0 * tf4 - 107.0 * nuf2 + 162.0 * tf2 * nuf2;
-  const double p7 = -61.0 - 662.0 * tf2 - 1320.0 * tf4 - 720.0 * tf4 * tf2;
-  const double p8 = 1385.0 + 3633.0 * tf2 + 4095.0 * tf4 + 1575.0 * tf4 * tf2;
-
-  const double x2 = X * X, x3 = x2 * X, x4 = x3 * X, x5 = x4 * X, x6 = x5 * X, x7 = x6 * X,
-               x8 = x7 * X;
-  Phi = phif + c2 * p2 * x2 + c4 * p4 * x4 + c6 * p6 * x6 + c8 * p8 * x8;
-  Lambda = Lambda0 + c1 * X + c3 * p3 * x3 + c5 * p5 * x5 + c7 * p7 * x7;
+  double l;
+  TMInverse(X, Y, Series(Ellipsoid), Phi, l);
+  Lambda = Lambda0 + l;
 }
 
 void LatLongToUTM(double Lat, double Long, TGeoEllipsoid Ellipsoid, int& Zone, double& Easting,
                   double& Northing) {
-  char letter;
-  GeoToUTMZone(Lat, Long, Zone, letter);
-  LatLongToUTMInZone(Lat, Long, Zone, false, Ellipsoid, Easting, Northing);
-  if (Northing < 0.0) Northing += UTMFalseNorthingSouth;
+  UTMForward(Lat, Long, Series(Ellipsoid), Zone, Easting, Northing);
+}
+
+void LatLongToUTM(std::span<const double> Lat, std::span<const double> Long, TGeoEllipsoid Ellipsoid,
+                  std::span<int> Zone, std::span<double> Easting, std::span<double> Northing) {
+  const std::size_t n = Lat.size();
+  CheckLengths(n, Long.size());
+  CheckLengths(n, Zone.size());
+  CheckLengths(n, Easting.size());
+  CheckLengths(n, Northing.size());
+  const TTMSeries& s = Series(Ellipsoid);
+  for (std::size_t i = 0; i < n; ++i) UTMForward(Lat[i], Long[i], s, Zone[i], Easting[i], Northing[i]);
 }
 
 void LatLongToUTMInZone(double Lat, double Long, int Zone, bool South, TGeoEllipsoid Ellipsoid,
                         double& Easting, double& Northing) {
-  double x, y;
-  LatLongToTM(Lat * DegToRad, Long * DegToRad, UTMCentralMeridian(Zone), Ellipsoid, x, y);
-  Easting = UTMScale * x + UTMFalseEasting;
-  Northing = UTMScale * y;
-  if (South) Northing += UTMFalseNorthingSouth;
+  UTMForwardInZone(Lat, Long, Zone, South, Series(Ellipsoid), Easting, Northing);
 }
 
 void UTMToLatLong(double Easting, double Northing, int Zone, bool South, TGeoEllipsoid Ellipsoid,
                   double& Lat, double& Long) {
-  const double x = (Easting - UTMFalseEasting) / UTMScale;
-  double y = Northing;
-  if (South) y -= UTMFalseNorthingSouth;
-  y /= UTMScale;
-  double phi, lambda;
-  TMToLatLong(x, y, UTMCentralMeridian(Zone), Ellipsoid, phi, lambda);
-  Lat = phi * RadToDeg;
-  Long = lambda * RadToDeg;
+  UTMInverse(Easting, Northing, Zone, South, Series(Ellipsoid), Lat, Long);
+}
+
+void UTMToLatLong(std::span<const double> Easting, std::span<const double> Northing, int Zone, bool South,
+                  TGeoEllipsoid Ellipsoid, std::span<double> Lat, std::span<double> Long) {
+  const std::size_t n = Easting.size();
+  CheckLengths(n, Northing.size());
+  CheckLengths(n, Lat.size());
+  CheckLengths(n, Long.size());
+  const TTMSeries& s = Series(Ellipsoid);
+  for (std::size_t i = 0; i < n; ++i) UTMInverse(Easting[i], Northing[i], Zone, South, s, Lat[i], Long[i]);
 }
 
 void LatLongToUPS(double Lat, double Long, TGeoEllipsoid Ellipsoid, double& X, double& Y) {

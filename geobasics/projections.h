@@ -7,6 +7,7 @@
 // "invalid ellipsoid".
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "geobasics/ellipsoids.h"
@@ -47,10 +48,19 @@ void LatLongToUTM(double Lat, double Long, TGeoEllipsoid Ellipsoid, int& Zone, d
 // meridian.
 void LatLongToUTMInZone(double Lat, double Long, int Zone, bool South, TGeoEllipsoid Ellipsoid,
                         double& Easting, double& Northing);
+// Array form of LatLongToUTM, for tracks and tiles: element i of the results is, bit for
+// bit, what the single form gives for element i of the arguments. The spans must have
+// one length (else "array lengths differ: ..."); the series are prepared once a call.
+void LatLongToUTM(std::span<const double> Lat, std::span<const double> Long, TGeoEllipsoid Ellipsoid,
+                  std::span<int> Zone, std::span<double> Easting, std::span<double> Northing);
 // Inverse of LatLongToUTM and LatLongToUTMInZone; South says the northing carries the southern false northing.
 // The zone is not checked: one outside 1..60 projects about the Greenwich meridian.
 void UTMToLatLong(double Easting, double Northing, int Zone, bool South, TGeoEllipsoid Ellipsoid,
                   double& Lat, double& Long);
+// Array form of UTMToLatLong for positions of one zone, bit for bit the single form's
+// results, with the same rule for the spans' lengths as the array form of LatLongToUTM.
+void UTMToLatLong(std::span<const double> Easting, std::span<const double> Northing, int Zone, bool South,
+                  TGeoEllipsoid Ellipsoid, std::span<double> Lat, std::span<double> Long);
 
 // Universal Polar Stereographic coordinates about the pole nearer to the latitude
 // (latitude 0 counts as north).

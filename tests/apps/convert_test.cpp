@@ -194,6 +194,9 @@ TEST(Convert, MgrsBothWays) {
       {{"--out", "mgrs"}, "48.8566 2.3522\n89 10\n-85 -10\n", "31UDQ5248211717\nZAF1927990660\nAZT0354547018\n"},
       {{"--out", "mgrs", "--precision", "0"}, "48.8566 2.3522\n", "31UDQ\n"},
       {{"--in", "utm", "--out", "mgrs", "--precision", "2"}, "32n 500000.5 5300000.5\n", "32TNU0000\n"},
+      // On the lines of the grid: the square to the north and east.
+      {{"--in", "utm", "--out", "mgrs"}, "32n 500000 5300000\n33n 300000 4100000\n",
+       "32TNU0000000000\n33SUB0000000000\n"},
       {{"--in", "mgrs", "--out", "geo", "--precision", "2"}, "31UDQ5248211717\n 31u dq 52482 11717 \n",
        "48.8566029 2.3521995\n48.8566029 2.3521995\n"},
       {{"--in", "mgrs", "--out", "mgrs", "--precision", "3"}, "ZAF1927990660\n", "ZAF192906\n"},

@@ -69,6 +69,22 @@ TEST(MGRS, CornerAndCentreOfASquare) {
   EXPECT_EQ(LatLongToMGRS(lat, lon, gelWGS84, 2), "31UDQ4811");
 }
 
+// From UTM coordinates (expected values by GeoConvert -m): a position on a line of the
+// grid names the square north and east of it.
+TEST(MGRS, FromUTMCoordinates) {
+  EXPECT_EQ(UTMToMGRS(32, false, 500000, 5300000, gelWGS84), "32TNU0000000000");
+  EXPECT_EQ(UTMToMGRS(33, false, 300000, 4100000, gelWGS84), "33SUB0000000000");
+  EXPECT_EQ(UTMToMGRS(32, true, 500000, 9999999.5, gelWGS84), "32MNE0000099999");
+  EXPECT_EQ(UTMToMGRS(33, false, 300000.7, 4100000.2, gelWGS84, 0), "33SUB");
+  // Outside its standard zone a position is named in that zone: 57.7 N 6.4 E lies in 32V.
+  double lat, lon;
+  UTMToLatLong(700000, 6400000, 31, false, gelWGS84, lat, lon);
+  EXPECT_EQ(UTMToMGRS(31, false, 700000, 6400000, gelWGS84), LatLongToMGRS(lat, lon, gelWGS84));
+  EXPECT_EQ(UTMToMGRS(31, false, 700000, 6400000, gelWGS84).substr(0, 3), "32V");
+  EXPECT_THROW(UTMToMGRS(32, false, std::numeric_limits<double>::quiet_NaN(), 0, gelWGS84), EVrkGeoBasicsError);
+  EXPECT_THROW(UTMToMGRS(32, false, 500000, 0, gelWGS84, 11), EVrkGeoBasicsError);
+}
+
 TEST(MGRS, OlderLetteringShiftsTheRowsByTen) {
   // The same grid position on Clarke 1866 and on WGS 84 letters: zone 17 (odd) rows
   // start at L instead of A, zone 18 (even) at R instead of F.
