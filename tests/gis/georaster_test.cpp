@@ -79,17 +79,33 @@ TEST(ImportGeoRaster, FittedModelsStayWithinTheirReportedResidual) {
 }
 
 TEST(ImportGeoRaster, PictureKeepsThePixels) {
-  TGeoMap map(nullptr);
-  ImportGeoRaster(map, Data + "geo.tif");
-  const TBitmap& b = map.GetMapImage();
-  ASSERT_EQ(b.GetPixelFormat(), pf24bit);
-  for (int32_t y : {0, 7, 29})
-    for (int32_t x : {0, 13, 39}) {
-      const uint8_t* p = b.GetScanLine(y) + 3 * x;  // blue, green, red
-      EXPECT_EQ(p[2], x * 6);
-      EXPECT_EQ(p[1], y * 8);
-      EXPECT_EQ(p[0], (x + y) * 3);
-    }
+  // The fixtures' gradients: red x * 6, green y * 8, blue (x + y) * 3; grey.tif holds
+  // the green one, palette.vrt the red one as indices of entries (255 - i, i, 0).
+  const struct {
+    const char* File;
+    int (*Red)(int, int);
+    int (*Green)(int, int);
+    int (*Blue)(int, int);
+  } cases[] = {
+      {"geo.tif", [](int x, int) { return x * 6; }, [](int, int y) { return y * 8; },
+       [](int x, int y) { return (x + y) * 3; }},
+      {"grey.tif", [](int, int y) { return y * 8; }, [](int, int y) { return y * 8; }, [](int, int y) { return y * 8; }},
+      {"palette.vrt", [](int x, int) { return 255 - x * 6; }, [](int x, int) { return x * 6; }, [](int, int) { return 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TGeoMap map(nullptr);
+    ImportGeoRaster(map, Data + c.File);
+    const TBitmap& b = map.GetMapImage();
+    ASSERT_EQ(b.GetPixelFormat(), pf24bit);
+    for (int32_t y : {0, 7, 29})
+      for (int32_t x : {0, 13, 39}) {
+        const uint8_t* p = b.GetScanLine(y) + 3 * x;  // blue, green, red
+        EXPECT_EQ(p[2], c.Red(x, y));
+        EXPECT_EQ(p[1], c.Green(x, y));
+        EXPECT_EQ(p[0], c.Blue(x, y));
+      }
+  }
 }
 
 TEST(ImportGeoRaster, WritesNothingBesideTheRaster) {
