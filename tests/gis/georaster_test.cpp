@@ -27,6 +27,7 @@ TEST(ImportGeoRaster, ExactModelsAgreeWithGdal) {
   } cases[] = {
       {"geo.tif", "geo.expected", cmEquiRect, 0, hemiNorth},
       {"world.png", "world.expected", cmEquiRect, 0, hemiNorth},
+      {"aux.png", "aux.expected", cmEquiRect, 0, hemiNorth},
       {"utm.tif", "utm.expected", cmUTM, 32, hemiNorth},
       {"utm_south.tif", "utm_south.expected", cmUTM, 33, hemiSouth},
   };
@@ -132,7 +133,7 @@ TEST(ImportGeoRaster, FaultsAreErrorsNamingFileAndCause) {
     std::vector<std::string> Says;
   } cases[] = {
       {"plain.png", 0.5, {"no georeferencing"}},
-      {"nosrs.tif", 0.5, {"no coordinate reference system"}},
+      {"nosrs.tif", 0.5, {"no coordinate reference system", ".prj or .aux.xml"}},
       {"big.tif", 0.5, {"2000 x 1600 pixels", "limit of 3000000"}},
       {"u16.tif", 0.5, {"UInt16", "8-bit"}},
       {"truncated.tif", 0.5, {"truncated.tif: "}},

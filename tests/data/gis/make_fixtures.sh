@@ -46,8 +46,11 @@ gdal_create -q -of GTiff -outsize 2000 1600 -bands 1 -co COMPRESS=DEFLATE -a_srs
 t -ot UInt16 -a_srs EPSG:4326 -a_ullr 7 48 11 46 pattern.ppm u16.tif
 head -c 2000 geo.tif > truncated.tif
 rm -f ./*.aux.xml pattern.ppm
+# A PNG with a world file whose CRS is in the .aux.xml beside it.
+t -of PNG -co WORLDFILE=YES geo.tif aux.png
+mv aux.wld aux.pgw
 
-for f in geo.tif utm.tif utm_south.tif lcc.tif merc.tif gcp.tif rotated.vrt world.png points.tif; do
+for f in geo.tif utm.tif utm_south.tif lcc.tif merc.tif gcp.tif rotated.vrt world.png aux.png points.tif; do
   for y in 0 5 10 15 20 25 30; do
     for x in 0 5 10 15 20 25 30 35 40; do
       printf '%s %s ' "$x" "$y"
