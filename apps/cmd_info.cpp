@@ -10,6 +10,7 @@
 
 #include "apps/cli.h"
 #include "apps/commands.h"
+#include "gis/gis.h"
 #include "apps/dbfiles.h"
 #include "apps/map_source.h"
 
@@ -81,6 +82,27 @@ void ImageInfo(const std::string& Name, bool Jpeg) {
     std::printf("map          too large for a map (more than %lld pixels)\n", static_cast<long long>(limit));
   else
     std::printf("map          fits (at most %lld pixels)\n", static_cast<long long>(limit));
+}
+
+void GeoRasterInfo(const std::string& Name) {
+  TGeoMap map(nullptr);
+  map.SetName("Map");
+  map.SetSuppressPaint(true);
+  TGeoRasterFit fit;
+  try {
+    fit = ImportGeoRaster(map, Name);
+  } catch (const EVrkGisError& e) {
+    throw EFailure(e.what());
+  }
+  std::printf("raster       %s\nsize         %d x %d\ncrs          %s\nmodel        %s (%s)\n", Name.c_str(),
+              map.GetMapWidth(), map.GetMapHeight(), fit.CRSName.c_str(), std::string(CalibModelNames[fit.Model]).c_str(),
+              fit.Exact ? "exact" : "fitted");
+  std::printf("residuals    %.4f px largest, %.4f px rms\n", fit.MaxResidual, fit.RmsResidual);
+  static constexpr const char* CornerNames[] = {"top left", "bottom left", "bottom right", "top right"};
+  const TCalibData& cal = map.GetCalibData();
+  for (std::size_t c = 0; c < 4; ++c)
+    std::printf("%-12s %s %s\n", CornerNames[c], GeoLatitude(cal.Corners[c].Lat, dfDegMinSec, 0).c_str(),
+                GeoLongitude(cal.Corners[c].Long, dfDegMinSec, 0).c_str());
 }
 
 void CalibrationInfo(const std::string& Name, const std::string& Id) {
@@ -177,7 +199,9 @@ int RunInfo(const TArgList& Args) {
     if (got < 2) throw EFailure(name + ": not a map image or database (too short)");
   }
   if (args.Has("id") && (head[0] == 0xFF || head[0] == 'B')) throw EUsage("--id is for calibration and landmark files");
-  if (head[0] == 0xFF && head[1] == 0xD8) ImageInfo(name, true);
+  // A raster GDAL places (also a JPEG with a world file) is described as a map.
+  if (head[0] != '<' && !args.Has("id") && IsGeoRaster(name)) GeoRasterInfo(name);
+  else if (head[0] == 0xFF && head[1] == 0xD8) ImageInfo(name, true);
   else if (head[0] == 'B' && head[1] == 'M') ImageInfo(name, false);
   else if (const std::string kind = XmlKind(name); kind == "calibration") CalibrationInfo(name, args.Get("id"));
   else if (kind == "landmarks") LandmarkInfo(name, args.Get("id"));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "apps/default_map.h"
+#include "gis/gis.h"
 
 namespace vrk::cli {
 
@@ -218,6 +219,15 @@ std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Ar
   if (RegularFileExists(File) && IsCalibrationFile(File)) {
     if (corners || points) throw EUsage("a calibration file brings its calibration: no --corners or --model");
     LoadCalibrationFile(Map, File, Args.Get("id"));
+    return File;
+  }
+  // A raster that brings its georeferencing is imported with it.
+  if (!corners && !points && IsGeoRaster(File)) {
+    try {
+      ImportGeoRaster(Map, File);
+    } catch (const EVrkGisError& e) {
+      throw EFailure(e.what());
+    }
     return File;
   }
   TCalibModel model = cmUndefined;

@@ -1,6 +1,7 @@
 // The import of georeferenced rasters: the georeferencing becomes a calibration, the
 // raster the map's picture.
 #include <cpl_conv.h>
+#include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <gdal_alg.h>
 
@@ -84,7 +85,7 @@ struct TCandidate {
 struct TGeoref {
   TDataset Source;   // the raster opened, under a virtual copy that adds control points
   TDataset Dataset;
-  TSrs PrjSrs;  // from a .prj beside the raster, which GDAL's readers of world files skip
+  TSrs PrjSrs;  // from a .prj or .aux.xml beside the raster (ReadSidecarSrs)
   OGRSpatialReferenceH Srs = nullptr;
   std::string CrsName;
   int32_t Width = 0, Height = 0;
@@ -217,20 +218,30 @@ bool ExactCandidate(const TGeoref& G, const double* Gt, OGRSpatialReferenceH Srs
   return true;
 }
 
-// The CRS of the .prj file beside a raster with a geotransform (ESRI's WKT, or any
-// definition GDAL takes); without one the raster cannot be placed.
-TSrs ReadPrj(const TGdalScope& Gdal, const std::string& FileName) {
-  const std::string prj = ChangeFileExt(FileName, ".prj");
-  if (!RegularFileExists(prj))
+// The CRS that a file beside a raster with a geotransform names: the .prj of world
+// files (ESRI's WKT, or any definition GDAL takes), else the SRS of the .aux.xml that
+// GIS programs write, which GDAL itself reads only where it may also write one.
+TSrs ReadSidecarSrs(const TGdalScope& Gdal, const std::string& FileName) {
+  std::string file = ChangeFileExt(FileName, ".prj");
+  std::string text;
+  if (RegularFileExists(file)) {
+    TMemoryStream s;
+    s.LoadFromFile(file);
+    text.assign(reinterpret_cast<const char*>(s.GetMemory()), static_cast<std::size_t>(s.GetSize()));
+  } else if (file = FileName + ".aux.xml"; RegularFileExists(file)) {
+    if (CPLXMLNode* root = CPLParseXMLFile(file.c_str())) {
+      if (const char* srs = CPLGetXMLValue(root, "=PAMDataset.SRS", nullptr)) text = srs;
+      CPLDestroyXMLNode(root);
+    }
+    if (text.empty()) Gdal.Raise(file, "names no coordinate reference system");
+  } else {
     throw EVrkGisError(FileName + ": the raster has a geotransform but no coordinate reference system "
-                                  "(a .prj beside it names one)");
-  TMemoryStream text;
-  text.LoadFromFile(prj);
-  std::string wkt(reinterpret_cast<const char*>(text.GetMemory()), static_cast<std::size_t>(text.GetSize()));
+                                  "(a .prj or .aux.xml beside it names one)");
+  }
   try {
-    return MakeSrs(Gdal, wkt);
+    return MakeSrs(Gdal, text);
   } catch (const EVrkGisError& e) {
-    throw EVrkGisError(prj + ": " + e.what());
+    throw EVrkGisError(file + ": " + e.what());
   }
 }
 
@@ -245,7 +256,7 @@ TGeoref Georeference(const TGdalScope& Gdal, TDataset Dataset, const std::string
   OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
   if (HasGt) {
     if (!srs) {
-      g.PrjSrs = ReadPrj(Gdal, FileName);
+      g.PrjSrs = ReadSidecarSrs(Gdal, FileName);
       srs = static_cast<OGRSpatialReferenceH>(g.PrjSrs.get());
     }
   } else if (GDALGetGCPCount(ds) > 0) {

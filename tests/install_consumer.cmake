@@ -32,3 +32,21 @@ file(MAKE_DIRECTORY ${PREFIX}-pkgconfig)
 run("pkg-config consumer build" ${CXX} ${CONSUMER_SRC}/main.cpp ${flags} -Wl,-rpath,${libdir}
     -o ${PREFIX}-pkgconfig/consumer)
 run("pkg-config consumer run" ${PREFIX}-pkgconfig/consumer)
+
+# The GIS component, through the CMake package and pkg-config, on a raster of the tests.
+if(CONSUMER_GIS_SRC)
+  file(REMOVE_RECURSE ${PREFIX}-consumer-gis)
+  run("GIS consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_GIS_SRC} -B ${PREFIX}-consumer-gis
+      -DCMAKE_PREFIX_PATH=${root} -DCMAKE_CXX_COMPILER=${CXX})
+  run("GIS consumer build" ${CMAKE_COMMAND} --build ${PREFIX}-consumer-gis)
+  run("GIS consumer run" ${PREFIX}-consumer-gis/consumer_gis ${GIS_RASTER})
+  execute_process(COMMAND ${pc} --cflags --libs vrkgeo-gis RESULT_VARIABLE rc OUTPUT_VARIABLE flags ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(rc)
+    message(FATAL_ERROR "pkg-config vrkgeo-gis failed: ${err}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run("pkg-config GIS consumer build" ${CXX} ${CONSUMER_GIS_SRC}/main.cpp ${flags} -Wl,-rpath,${libdir}
+      -o ${PREFIX}-pkgconfig/consumer_gis)
+  run("pkg-config GIS consumer run" ${PREFIX}-pkgconfig/consumer_gis ${GIS_RASTER})
+endif()

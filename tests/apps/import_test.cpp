@@ -53,5 +53,30 @@ TEST(ImportCommand, RefusesAFitOverToleranceAndBadArguments) {
   EXPECT_EQ(RunTool({"import", Data + "lcc.tif", "-o", dir.File("m"), "--tolerance", "-1"}).Status, 2);
 }
 
+TEST(ImportCommand, RenderAndInfoTakeAGeoreferencedRaster) {
+  TempDir dir;
+  TToolResult r = RunTool({"info", Data + "lcc.tif"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("RGF93 v1 / Lambert-93"), std::string::npos) << r.Out;
+  r = RunTool({"render", Data + "merc.tif", "-o", dir.File("m.bmp"), "--size", "80x60", "--grid", "1"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  TBitmap b;
+  b.LoadFromFile(dir.File("m.bmp"));
+  EXPECT_EQ(b.GetWidth(), 80);
+}
+
+TEST(ExportCommand, WritesTheFormatTheExtensionNames) {
+  TempDir dir;
+  ASSERT_EQ(RunTool({"import", Data + "utm.tif", "-o", dir.File("m")}).Status, 0);
+  for (const char* out : {"e.tif", "e.jgw", "e.points", "e.vrt"}) {
+    SCOPED_TRACE(out);
+    const TToolResult r = RunTool({"export", dir.File("m.xml"), "-o", dir.File(out)});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(std::ifstream(dir.File(out)).good());
+  }
+  EXPECT_TRUE(std::ifstream(dir.File("e.jpg")).good());
+  EXPECT_EQ(RunTool({"export", dir.File("m.xml"), "-o", dir.File("e.gif")}).Status, 2);
+}
+
 }  // namespace
 }  // namespace vrk::test

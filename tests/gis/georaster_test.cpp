@@ -27,6 +27,7 @@ TEST(ImportGeoRaster, ExactModelsAgreeWithGdal) {
   } cases[] = {
       {"geo.tif", "geo.expected", cmEquiRect, 0, hemiNorth},
       {"world.png", "world.expected", cmEquiRect, 0, hemiNorth},
+      {"aux.png", "aux.expected", cmEquiRect, 0, hemiNorth},
       {"utm.tif", "utm.expected", cmUTM, 32, hemiNorth},
       {"utm_south.tif", "utm_south.expected", cmUTM, 33, hemiSouth},
   };
@@ -79,17 +80,33 @@ TEST(ImportGeoRaster, FittedModelsStayWithinTheirReportedResidual) {
 }
 
 TEST(ImportGeoRaster, PictureKeepsThePixels) {
-  TGeoMap map(nullptr);
-  ImportGeoRaster(map, Data + "geo.tif");
-  const TBitmap& b = map.GetMapImage();
-  ASSERT_EQ(b.GetPixelFormat(), pf24bit);
-  for (int32_t y : {0, 7, 29})
-    for (int32_t x : {0, 13, 39}) {
-      const uint8_t* p = b.GetScanLine(y) + 3 * x;  // blue, green, red
-      EXPECT_EQ(p[2], x * 6);
-      EXPECT_EQ(p[1], y * 8);
-      EXPECT_EQ(p[0], (x + y) * 3);
-    }
+  // The fixtures' gradients: red x * 6, green y * 8, blue (x + y) * 3; grey.tif holds
+  // the green one, palette.vrt the red one as indices of entries (255 - i, i, 0).
+  const struct {
+    const char* File;
+    int (*Red)(int, int);
+    int (*Green)(int, int);
+    int (*Blue)(int, int);
+  } cases[] = {
+      {"geo.tif", [](int x, int) { return x * 6; }, [](int, int y) { return y * 8; },
+       [](int x, int y) { return (x + y) * 3; }},
+      {"grey.tif", [](int, int y) { return y * 8; }, [](int, int y) { return y * 8; }, [](int, int y) { return y * 8; }},
+      {"palette.vrt", [](int x, int) { return 255 - x * 6; }, [](int x, int) { return x * 6; }, [](int, int) { return 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TGeoMap map(nullptr);
+    ImportGeoRaster(map, Data + c.File);
+    const TBitmap& b = map.GetMapImage();
+    ASSERT_EQ(b.GetPixelFormat(), pf24bit);
+    for (int32_t y : {0, 7, 29})
+      for (int32_t x : {0, 13, 39}) {
+        const uint8_t* p = b.GetScanLine(y) + 3 * x;  // blue, green, red
+        EXPECT_EQ(p[2], c.Red(x, y));
+        EXPECT_EQ(p[1], c.Green(x, y));
+        EXPECT_EQ(p[0], c.Blue(x, y));
+      }
+  }
 }
 
 TEST(ImportGeoRaster, WritesNothingBesideTheRaster) {
@@ -116,7 +133,7 @@ TEST(ImportGeoRaster, FaultsAreErrorsNamingFileAndCause) {
     std::vector<std::string> Says;
   } cases[] = {
       {"plain.png", 0.5, {"no georeferencing"}},
-      {"nosrs.tif", 0.5, {"no coordinate reference system"}},
+      {"nosrs.tif", 0.5, {"no coordinate reference system", ".prj or .aux.xml"}},
       {"big.tif", 0.5, {"2000 x 1600 pixels", "limit of 3000000"}},
       {"u16.tif", 0.5, {"UInt16", "8-bit"}},
       {"truncated.tif", 0.5, {"truncated.tif: "}},

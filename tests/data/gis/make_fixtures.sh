@@ -23,6 +23,12 @@ t -a_srs EPSG:4326 -gcp 0 0 7 48 -gcp 40 0 11 48.1 -gcp 0 30 7 46 -gcp 40 30 11 
 # A geotransform turned by about 10 degrees, in a VRT over geo.tif.
 t -of VRT geo.tif rotated.vrt
 sed -i 's|<GeoTransform>.*</GeoTransform>|<GeoTransform> 7.0, 0.0985, 0.0116, 48.0, 0.0174, -0.0657</GeoTransform>|' rotated.vrt
+# One band: grey (the green gradient), and a palette over the red gradient whose
+# entry i is (255 - i, i, 0).
+t -b 2 geo.tif grey.tif
+t -of VRT -b 1 geo.tif palette.vrt
+entries=$(i=0; while [ $i -lt 256 ]; do printf '<Entry c1="%d" c2="%d" c3="0" c4="255"/>' $((255 - i)) $i; i=$((i + 1)); done)
+sed -i "s|<ColorInterp>Red</ColorInterp>|<ColorInterp>Palette</ColorInterp><ColorTable>$entries</ColorTable>|" palette.vrt
 # A PNG with a world file and a .prj.
 t -of PNG -co WORLDFILE=YES geo.tif world.png
 mv world.wld world.pgw
@@ -40,8 +46,11 @@ gdal_create -q -of GTiff -outsize 2000 1600 -bands 1 -co COMPRESS=DEFLATE -a_srs
 t -ot UInt16 -a_srs EPSG:4326 -a_ullr 7 48 11 46 pattern.ppm u16.tif
 head -c 2000 geo.tif > truncated.tif
 rm -f ./*.aux.xml pattern.ppm
+# A PNG with a world file whose CRS is in the .aux.xml beside it.
+t -of PNG -co WORLDFILE=YES geo.tif aux.png
+mv aux.wld aux.pgw
 
-for f in geo.tif utm.tif utm_south.tif lcc.tif merc.tif gcp.tif rotated.vrt world.png points.tif; do
+for f in geo.tif utm.tif utm_south.tif lcc.tif merc.tif gcp.tif rotated.vrt world.png aux.png points.tif; do
   for y in 0 5 10 15 20 25 30; do
     for x in 0 5 10 15 20 25 30 35 40; do
       printf '%s %s ' "$x" "$y"
