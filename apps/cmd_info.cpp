@@ -88,6 +88,7 @@ void GeoRasterInfo(const std::string& Name) {
   TGeoMap map(nullptr);
   map.SetName("Map");
   map.SetSuppressPaint(true);
+  map.SetMaxMapPixels(MapPixelLimitForMemory());
   TGeoRasterFit fit;
   try {
     fit = ImportGeoRaster(map, Name);

@@ -223,6 +223,7 @@ std::string OpenMapSource(TGeoMap& Map, const std::string& File, const TArgs& Ar
   }
   // A raster that brings its georeferencing is imported with it.
   if (!corners && !points && IsGeoRaster(File)) {
+    Map.SetMaxMapPixels(MapPixelLimitForMemory());
     try {
       ImportGeoRaster(Map, File);
     } catch (const EVrkGisError& e) {

@@ -209,8 +209,7 @@ void WriteVrt(const TGdalScope& Gdal, const TGeoMap& Map, const std::string& Fil
   char* full = CPLStrdup(CPLGetCurrentDir());
   const std::string source = picture[0] == '/' ? picture : std::string(full) + "/" + picture;
   CPLFree(full);
-  TDataset src(GDALOpenEx(source.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
-                          nullptr, nullptr));
+  TDataset src = OpenLocalRaster(source);
   if (!src) Gdal.Raise(picture, "cannot open the map's picture");
   SaveFileSafely(FileName, [&](const std::string& Scratch) {
     TDataset vrt(GDALCreateCopy(GDALGetDriverByName("VRT"), Scratch.c_str(), src.get(), FALSE, nullptr, nullptr,

@@ -36,6 +36,17 @@ void TGdalScope::Raise(const std::string& FileName, const std::string& What) con
   throw EVrkGisError(FileName + ": " + What + (FLast.empty() ? std::string() : ": " + FLast));
 }
 
+TDataset OpenLocalRaster(const std::string& FileName) {
+  static const char* const drivers[] = {"GTiff", "PNG", "JPEG", "GIF", "BMP", "VRT", "JP2OpenJPEG", "WEBP", "HFA",
+                                        nullptr};
+  if (FileName.rfind("/vsi", 0) == 0 || FileName.find("://") != std::string::npos) {
+    CPLError(CE_Failure, CPLE_OpenFailed, "only files on this machine are opened");
+    return nullptr;
+  }
+  return TDataset(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers,
+                             nullptr, nullptr));
+}
+
 TSrs MakeSrs(const TGdalScope& Gdal, const std::string& Text) {
   const std::size_t start = Text.find_first_not_of(" \t\r\n");
   const std::string Definition = start == std::string::npos ? std::string() : Text.substr(start);

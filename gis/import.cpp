@@ -26,7 +26,7 @@ namespace vrk {
 int64_t MapPixelLimit(const TGeoMap& Map) { return Map.GetMaxMapPixels(); }
 
 TDataset OpenRaster(const TGdalScope& Gdal, const std::string& FileName) {
-  TDataset ds(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr));
+  TDataset ds = OpenLocalRaster(FileName);
   if (!ds) Gdal.Raise(FileName, "cannot open the raster");
   return ds;
 }
@@ -417,7 +417,7 @@ TGeoRasterFit ImportGeoRaster(TGeoMap& Map, const std::string& FileName, double 
 
 bool IsGeoRaster(const std::string& FileName) {
   TGdalScope gdal;
-  const TDataset ds(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr));
+  const TDataset ds = OpenLocalRaster(FileName);
   if (!ds) return false;
   double gt[6];
   return GDALGetGeoTransform(ds.get(), gt) == CE_None || GDALGetGCPCount(ds.get()) > 0 ||

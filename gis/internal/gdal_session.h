@@ -39,6 +39,13 @@ struct TDatasetCloser {
 };
 using TDataset = std::unique_ptr<void, TDatasetCloser>;
 
+// Opens FileName read-only with the drivers of local raster files only (GeoTIFF, PNG,
+// JPEG, GIF, BMP, VRT, JPEG 2000, WebP, Erdas Imagine); null, with the reason as GDAL's
+// last error, where none opens it. The other drivers (web services, databases) and GDAL's
+// virtual file systems and addresses are refused, so that a file's bytes cannot send
+// the process onto the network.
+TDataset OpenLocalRaster(const std::string& FileName);
+
 struct TSrsReleaser {
   void operator()(void* Srs) const { OSRRelease(static_cast<OGRSpatialReferenceH>(Srs)); }
 };

@@ -139,6 +139,8 @@ TEST(ImportGeoRaster, FaultsAreErrorsNamingFileAndCause) {
       {"truncated.tif", 0.5, {"truncated.tif: "}},
       {"missing.tif", 0.5, {"cannot open", "No such file"}},
       {"lcc.tif", 0.001, {"RGF93 v1 / Lambert-93", "within 0.001 pixels", "off by up to"}},
+      // A web service's description would have GDAL fetch tiles from the network.
+      {"service.xml", 0.5, {"cannot open"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);
@@ -153,6 +155,15 @@ TEST(ImportGeoRaster, FaultsAreErrorsNamingFileAndCause) {
     }
     EXPECT_EQ(map.GetMapWidth(), 0);
     EXPECT_EQ(map.GetCalibModel(), cmUndefined);
+  }
+  for (const std::string name : {"http://127.0.0.1:9/map.tif", "/vsicurl/http://127.0.0.1:9/map.tif"}) {
+    TGeoMap map(nullptr);
+    try {
+      ImportGeoRaster(map, name);
+      ADD_FAILURE() << name;
+    } catch (const EVrkGisError& e) {
+      EXPECT_NE(std::string(e.what()).find("only files on this machine"), std::string::npos) << e.what();
+    }
   }
 }
 
