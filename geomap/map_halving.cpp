@@ -1,8 +1,9 @@
-// Halvings of a map image: each pixel the exact 2 x 2 average of the level below.
+// Halvings of a map image: each pixel the exact 2 x 2 average of the level above.
 #include "geomap/internal/map_halving.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace vrk {
 
@@ -19,35 +20,67 @@ void AverageRows(const uint8_t* A, const uint8_t* B, uint8_t* Out, int32_t Pairs
   for (int c = 0; c < 3; ++c) Out[c] = static_cast<uint8_t>((A[c] + A[off + c] + B[c] + B[off + c] + 2) >> 2);
 }
 
+// The rows of the levels below a source, each made from two rows of the level above
+// as it is asked for; rows are asked for in order, so one pair of rows a level is all
+// that is held.
+class THalvingRows {
+ public:
+  THalvingRows(TBitmap& Source, int32_t Levels) : FSource(Source), FDirect(Source.GetPixelFormat() == pf24bit) {
+    FWidth.push_back(Source.GetWidth());
+    FHeight.push_back(Source.GetHeight());
+    for (int32_t l = 1; l <= Levels; ++l) {
+      FWidth.push_back((FWidth.back() + 1) / 2);
+      FHeight.push_back((FHeight.back() + 1) / 2);
+    }
+    FUpper.resize(static_cast<std::size_t>(Levels) + 1);
+    FLower.resize(static_cast<std::size_t>(Levels) + 1);
+    for (int32_t l = 1; l <= Levels; ++l) {
+      // Rows of the source itself are read in place when they are 24-bit already.
+      if (l == 1 && FDirect) continue;
+      FUpper[static_cast<std::size_t>(l)].resize(static_cast<std::size_t>(FWidth[static_cast<std::size_t>(l - 1)]) * 3);
+      FLower[static_cast<std::size_t>(l)].resize(static_cast<std::size_t>(FWidth[static_cast<std::size_t>(l - 1)]) * 3);
+    }
+    if (!FDirect) {
+      FWide.SetPixelFormat(pf24bit);
+      FWide.SetSize(FWidth[0], 1);
+      SetStretchBltMode(*FWide.GetCanvas(), COLORONCOLOR);
+    }
+  }
+
+  int32_t Width(int32_t Level) const { return FWidth[static_cast<std::size_t>(Level)]; }
+  int32_t Height(int32_t Level) const { return FHeight[static_cast<std::size_t>(Level)]; }
+
+  // Row Y of Level (blue, green, red): in Out, or in place for a 24-bit source row.
+  const uint8_t* Row(int32_t Level, int32_t Y, uint8_t* Out) {
+    if (Level == 0) {
+      if (FDirect) return FSource.GetScanLine(Y);
+      StretchBlt(*FWide.GetCanvas(), 0, 0, Width(0), 1, *FSource.GetCanvas(), 0, Y, Width(0), 1);
+      std::memcpy(Out, FWide.GetScanLine(0), static_cast<std::size_t>(Width(0)) * 3);
+      return Out;
+    }
+    const auto l = static_cast<std::size_t>(Level);
+    const uint8_t* a = Row(Level - 1, 2 * Y, FUpper[l].data());
+    const uint8_t* b = Row(Level - 1, std::min(2 * Y + 1, Height(Level - 1) - 1), FLower[l].data());
+    AverageRows(a, b, Out, Width(Level - 1) / 2, Width(Level), Width(Level - 1) - 1);
+    return Out;
+  }
+
+ private:
+  TBitmap& FSource;
+  const bool FDirect;
+  TBitmap FWide;
+  std::vector<int32_t> FWidth, FHeight;
+  // The two rows of the level above that make the current row of each level.
+  std::vector<std::vector<uint8_t>> FUpper, FLower;
+};
+
 }  // namespace
 
-void HalveMap(TBitmap& Source, TBitmap& Half) {
-  const int32_t w = Source.GetWidth(), h = Source.GetHeight();
-  const int32_t hw = (w + 1) / 2, hh = (h + 1) / 2;
-  Half.SetPixelFormat(pf24bit);
-  Half.SetSize(hw, hh);
-  // Rows of other formats are widened to 24 bits first, a pair at a time.
-  const bool direct = Source.GetPixelFormat() == pf24bit;
-  TBitmap pair;
-  if (!direct) {
-    pair.SetPixelFormat(pf24bit);
-    pair.SetSize(w, 2);
-    SetStretchBltMode(*pair.GetCanvas(), COLORONCOLOR);
-  }
-  for (int32_t y = 0; y < hh; ++y) {
-    const int32_t y0 = 2 * y, y1 = std::min(2 * y + 1, h - 1);
-    const uint8_t* a;
-    const uint8_t* b;
-    if (direct) {
-      a = Source.GetScanLine(y0);
-      b = Source.GetScanLine(y1);
-    } else {
-      StretchBlt(*pair.GetCanvas(), 0, 0, w, 2, *Source.GetCanvas(), 0, y0, w, y1 - y0 + 1);
-      a = pair.GetScanLine(0);
-      b = pair.GetScanLine(1);
-    }
-    AverageRows(a, b, Half.GetScanLine(y), w / 2, hw, w - 1);
-  }
+void HalveMap(TBitmap& Source, int32_t Levels, TBitmap& Result) {
+  THalvingRows rows(Source, Levels);
+  Result.SetPixelFormat(pf24bit);
+  Result.SetSize(rows.Width(Levels), rows.Height(Levels));
+  for (int32_t y = 0; y < rows.Height(Levels); ++y) rows.Row(Levels, y, Result.GetScanLine(y));
 }
 
 }  // namespace vrk

@@ -47,20 +47,25 @@ TBitmap& TGeoMap::MapSourceFor(double Magnification, TRect& Source) {
   // The coarsest level whose pixels are still no larger than the view's.
   int32_t level = 0;
   while (level < MaxHalvingLevel && std::ldexp(1.0, -(level + 1)) >= Magnification) ++level;
-  while (static_cast<int32_t>(halvings.size()) < level) {
-    TBitmap& finer = halvings.empty() ? image : *halvings.back();
+  const auto made = [&](int32_t Level) {
+    return Level <= static_cast<int32_t>(halvings.size()) && halvings[static_cast<std::size_t>(Level - 1)];
+  };
+  if (level > 0 && !made(level)) {
+    // From the nearest finer level made, without keeping the levels between.
+    int32_t from = level - 1;
+    while (from > 0 && !made(from)) --from;
     try {
       auto half = std::make_unique<TBitmap>();
-      HalveMap(finer, *half);
-      halvings.push_back(std::move(half));
+      HalveMap(from == 0 ? image : *halvings[static_cast<std::size_t>(from - 1)], level - from, *half);
+      if (static_cast<int32_t>(halvings.size()) < level) halvings.resize(static_cast<std::size_t>(level));
+      halvings[static_cast<std::size_t>(level - 1)] = std::move(half);
     } catch (const EOutOfMemory&) {
-      // Short of memory the view comes from the finest level there is, only slower.
-      break;
+      // Short of memory the view comes from the finer level, only slower.
+      level = from;
     } catch (const std::bad_alloc&) {
-      break;
+      level = from;
     }
   }
-  level = std::min(level, static_cast<int32_t>(halvings.size()));
   if (level == 0) return image;
   const double f = std::ldexp(1.0, -level);
   Source = Rect(RoundToPixel(Source.Left * f), RoundToPixel(Source.Top * f), RoundToPixel(Source.Right * f),

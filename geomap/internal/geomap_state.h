@@ -51,7 +51,8 @@ struct TGeoMap::TState {
     double Limit = MaxCacheMagLimit;
     int64_t RebuildCount = 0;
     // Halvings of a map beyond DefaultMaxMapPixels, made as views need them: entry
-    // k - 1 is level k, each pixel the 2 x 2 average of level k - 1 (level 0 the map).
+    // k - 1 is level k (empty until a view needs it), each pixel the 2 x 2 average of
+    // level k - 1 (level 0 the map).
     std::vector<std::unique_ptr<TBitmap>> Halvings;
   };
 

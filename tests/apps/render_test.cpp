@@ -65,6 +65,26 @@ TEST_F(RenderTool, FitShowsTheMapInItsFrame) {
   EXPECT_EQ(c.GetPixel(179, 90), Navy15);
 }
 
+TEST_F(RenderTool, TrueColorKeepsTheMapsColours) {
+  TBitmap b;
+  Render({"--size", "360x180", "--true-color"}, b);
+  EXPECT_EQ(b.GetCanvas()->GetPixel(1, 1), clNavy);
+  EXPECT_EQ(b.GetCanvas()->GetPixel(180, 90), clWhite);
+}
+
+// The tool takes maps beyond the map control's default of 3,000,000 pixels.
+TEST_F(RenderTool, MapBeyondTheControlsDefaultLimitIsDrawn) {
+  TBitmap map;
+  map.SetPixelFormat(pf24bit);
+  map.SetSize(2001, 1500);
+  map.GetCanvas()->GetBrush()->SetColor(clNavy);
+  map.GetCanvas()->FillRect(TRect{0, 0, 2001, 1500});
+  map.SaveToFile(Map());
+  TBitmap b;
+  Render({"--size", "200x150"}, b);
+  EXPECT_EQ(b.GetCanvas()->GetPixel(100, 75), Navy15);
+}
+
 // Centred on 0 N 0 E at magnification 2, the view's top-left map pixel is
 // (180 - rnd(360 / 2 / 2), 90 - rnd(180 / 2 / 2)) = (90, 45), so the white block's
 // map pixels 180..189 by 90..99 cover picture pixels 180..199 by 90..109.

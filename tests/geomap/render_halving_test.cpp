@@ -2,6 +2,7 @@
 // map, and the 24-bit off-screen picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,10 @@ using test::TTestGeoMap;
 class TProbeMap : public TTestGeoMap {
  public:
   using TTestGeoMap::TTestGeoMap;
-  std::size_t Halvings() const { return State().Cache.Halvings.size(); }
+  std::size_t Halvings() const {
+    const auto& levels = State().Cache.Halvings;
+    return static_cast<std::size_t>(std::count_if(levels.begin(), levels.end(), [](const auto& l) { return l != nullptr; }));
+  }
 };
 
 TBitmap& Grey(TBitmap& Bitmap, int32_t Width, int32_t Height, std::initializer_list<int> Values) {
@@ -35,7 +39,7 @@ TBitmap& Grey(TBitmap& Bitmap, int32_t Width, int32_t Height, std::initializer_l
 TEST(MapHalving, EachPixelIsTheRoundedMeanOfItsTwoByTwoBlockWithOddEdgesDoubled) {
   TBitmap map, half;
   Grey(map, 3, 3, {10, 20, 30, 40, 50, 61, 70, 80, 90});
-  HalveMap(map, half);
+  HalveMap(map, 1, half);
   ASSERT_EQ(half.GetWidth(), 2);
   ASSERT_EQ(half.GetHeight(), 2);
   EXPECT_EQ(half.GetPixelFormat(), pf24bit);
@@ -43,6 +47,12 @@ TEST(MapHalving, EachPixelIsTheRoundedMeanOfItsTwoByTwoBlockWithOddEdgesDoubled)
   const struct { int32_t X, Y, V; } expected[] = {{0, 0, 30}, {1, 0, 46}, {0, 1, 75}, {1, 1, 90}};
   for (const auto& e : expected)
     EXPECT_EQ(half.GetCanvas()->GetPixel(e.X, e.Y), RGBColor(e.V, e.V, e.V)) << e.X << "," << e.Y;
+  // Two levels at once go through the first: (30+46+75+90)/4 = 60.25 -> 60.
+  TBitmap quarter;
+  HalveMap(map, 2, quarter);
+  ASSERT_EQ(quarter.GetWidth(), 1);
+  ASSERT_EQ(quarter.GetHeight(), 1);
+  EXPECT_EQ(quarter.GetCanvas()->GetPixel(0, 0), RGBColor(60, 60, 60));
 
   // Other formats are read as their colours: black and white average to 128, red
   // stands alone at the odd edge.
@@ -50,11 +60,14 @@ TEST(MapHalving, EachPixelIsTheRoundedMeanOfItsTwoByTwoBlockWithOddEdgesDoubled)
   test::FillBitmap(palette, 3, 1, clWhite, pf4bit);
   palette.GetCanvas()->SetPixel(0, 0, clBlack);
   palette.GetCanvas()->SetPixel(2, 0, clRed);
-  HalveMap(palette, half);
+  HalveMap(palette, 1, half);
   ASSERT_EQ(half.GetWidth(), 2);
   ASSERT_EQ(half.GetHeight(), 1);
   EXPECT_EQ(half.GetCanvas()->GetPixel(0, 0), RGBColor(128, 128, 128));
   EXPECT_EQ(half.GetCanvas()->GetPixel(1, 0), clRed);
+  // Grey 128 and red: red (128+255+128+255)/4 = 192, green and blue (128+128)/4 = 64.
+  HalveMap(palette, 2, quarter);
+  EXPECT_EQ(quarter.GetCanvas()->GetPixel(0, 0), RGBColor(192, 64, 64));
 }
 
 // A smooth picture beyond the default limit, of sides that are not powers of two.

@@ -1,0 +1,104 @@
+// A large scan in a 1200 x 800 map control: a 10,000 x 14,000 JPEG made by
+// make_large_scan.sh (in /tmp, or where VRK_LARGE_SCAN names). Targets: open and first
+// fitted paint at most 1.3 x the time the reference decoder (djpeg, BM_LargeScanDjpeg)
+// takes for the file, peak memory at most 3.3 bytes per map pixel; a zoom step (x2 about
+// the centre) under 50 ms and a pan frame (10 pixels) under 2 ms at any magnification.
+// Run alone (--benchmark_filter=LargeScan): the peak memory counter is the process's.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "geomap/geomap.h"
+
+using namespace vrk;
+
+namespace {
+
+std::string ScanFile() {
+  const char* env = std::getenv("VRK_LARGE_SCAN");
+  return env != nullptr ? env : "/tmp/vrkgeo-large-scan.jpg";
+}
+
+bool ScanMissing(benchmark::State& State) {
+  if (FileExists(ScanFile())) return false;
+  State.SkipWithError(("no " + ScanFile() + ": run bench/geomap/make_large_scan.sh").c_str());
+  return true;
+}
+
+std::unique_ptr<TGeoMap> OpenFitted() {
+  auto map = std::make_unique<TGeoMap>(nullptr);
+  map->SetBounds(0, 0, 1200, 800);
+  map->SetMaxMapPixels(int64_t{1} << 31);
+  const TGeoMap::TPaintBatch batch(*map);
+  map->SetMapImgName(ScanFile());
+  map->ZoomFitPage();
+  return map;
+}
+
+void BM_LargeScanDjpeg(benchmark::State& State) {
+  if (ScanMissing(State)) return;
+  const std::string command = "djpeg -outfile /dev/null '" + ScanFile() + "'";
+  for (auto _ : State) {
+    if (std::system(command.c_str()) != 0) {
+      State.SkipWithError("djpeg failed (package libjpeg-turbo-progs)");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_LargeScanDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LargeScanOpenAndFit(benchmark::State& State) {
+  if (ScanMissing(State)) return;
+  int64_t pixels = 0;
+  for (auto _ : State) {
+    const std::unique_ptr<TGeoMap> map = OpenFitted();
+    pixels = static_cast<int64_t>(map->GetMapWidth()) * map->GetMapHeight();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  State.counters["peak_bytes_per_pixel"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(pixels);
+}
+BENCHMARK(BM_LargeScanOpenAndFit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One opened map for the steps below; its halvings are made by the first views.
+TGeoMap& SharedMap() {
+  static const std::unique_ptr<TGeoMap> map = OpenFitted();
+  return *map;
+}
+
+// Magnification in thousandths; 0 is the fitted view.
+double MagnificationOf(int64_t Arg, const TGeoMap& Map) {
+  return Arg == 0 ? 800.0 / Map.GetMapHeight() : static_cast<double>(Arg) / 1000.0;
+}
+
+void BM_LargeScanZoomStep(benchmark::State& State) {
+  if (ScanMissing(State)) return;
+  TGeoMap& map = SharedMap();
+  const double mag = MagnificationOf(State.range(0), map);
+  map.SetView(TPoint{4000, 6000}, mag);
+  bool in = true;
+  for (auto _ : State) {
+    map.ZoomAt(in ? 2.0 : 0.5, TPoint{600, 400});
+    in = !in;
+  }
+}
+BENCHMARK(BM_LargeScanZoomStep)->Arg(0)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_LargeScanPanFrame(benchmark::State& State) {
+  if (ScanMissing(State)) return;
+  TGeoMap& map = SharedMap();
+  const double mag = MagnificationOf(State.range(0), map);
+  map.SetView(TPoint{4000, 6000}, mag);
+  // Ten control pixels, back and forth, so the view stays where it was asked for.
+  const int32_t d = static_cast<int32_t>(10 / mag + 0.5);
+  int32_t step = 0;
+  for (auto _ : State) map.SetTopLeft(TPoint{4000 + (step++ % 2 == 0 ? d : 0), 6000});
+}
+BENCHMARK(BM_LargeScanPanFrame)->Arg(0)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
