@@ -3,10 +3,11 @@
 // the landmark pass over 100,000 landmarks (display limit 20,000) with captions
 // without overlap at most 1.5 times the pass without; a cached pan frame with a
 // 1,000,000-point track under 2 ms (BM_PanFrame/0 is the same frame without the
-// track); grid labels and scale bar together under 0.3 ms.
+// track, /1 with a logged trip, /2 with a random walk); grid labels and scale bar together under 0.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -36,7 +37,7 @@ class TLayerBenchMap : public TGeoMap {
     AddCalibPoint(60.0 - 12.0, 6.0, 600, 1200);
     SetSuppressPaint(false);
   }
-  TMapView View() { return ControlView(GetSurface().GetCanvas()); }
+  TMapView View() { return ControlView(State().Painting.Picture.GetCanvas()); }
   void LandmarkPass() { DrawLandmarkPass(View()); }
   void LabelsAndScaleBar() {
     const TMapView v = View();
@@ -71,14 +72,27 @@ void BM_PanFrame(benchmark::State& State) {
   map.SetMagnification(0.5);
   map.SetTopLeft({400, 300});
   if (State.range(0) != 0) {
-    // A random walk of a million steps over the map.
+    // A logged trip: a million fixes about 50 m apart, the heading wandering, turned
+    // back at the edges of 47..58 N, 2..18 E (Arg 1); or a random walk of a million
+    // steps of up to 0.01 degrees, which fills its area (Arg 2).
     std::mt19937 rng(5);
     TMapTrack track;
-    double lat = 52.0, lon = 10.0;
+    double lat = 52.0, lon = 10.0, heading = 0.0;
     track.Points.reserve(1000000);
     for (int32_t i = 0; i < 1000000; ++i) {
-      lat = std::min(59.0, std::max(46.0, lat + (static_cast<double>(rng() % 2001) - 1000.0) * 1e-5));
-      lon = std::min(19.0, std::max(1.0, lon + (static_cast<double>(rng() % 2001) - 1000.0) * 1e-5));
+      const double r1 = (static_cast<double>(rng() % 2001) - 1000.0) / 1000.0;
+      const double r2 = (static_cast<double>(rng() % 2001) - 1000.0) / 1000.0;
+      if (State.range(0) == 1) {
+        heading += 0.05 * r1;
+        lat += 0.0005 * std::cos(heading);
+        lon += 0.0005 * std::sin(heading);
+        if (lat < 47.0 || lat > 58.0 || lon < 2.0 || lon > 18.0) heading += 3.14159;
+      } else {
+        lat += 0.01 * r1;
+        lon += 0.01 * r2;
+      }
+      lat = std::min(59.0, std::max(46.0, lat));
+      lon = std::min(19.0, std::max(1.0, lon));
       track.Points.push_back({lat, lon});
     }
     map.GetTracks().Add(std::move(track));
@@ -91,7 +105,7 @@ void BM_PanFrame(benchmark::State& State) {
   }
   if (map.GetCacheRebuildCount() != 1) State.SkipWithError("the cache was rebuilt while panning");
 }
-BENCHMARK(BM_PanFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_GridLabelsAndScaleBar(benchmark::State& State) {
   TLayerBenchMap map;
