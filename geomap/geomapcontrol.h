@@ -23,6 +23,7 @@
 namespace vrk {
 
 struct TMapView;
+struct TScaleBarLayout;
 struct TMouseGestures;
 
 class TGeoMap : public TCustomControl {
@@ -214,8 +215,8 @@ class TGeoMap : public TCustomControl {
   // view: parallels at the left and right, meridians at the top and bottom, in the
   // graticule colour on white, 4 pixels inside the edges. A label that would leave
   // that area or meet one placed before (parallels from south to north first, then
-  // meridians from west to east) is left out. The UTM grid is not labelled. Setting
-  // repaints; a format outside the enumeration is ignored.
+  // meridians from west to east) or the scale bar is left out. The UTM grid is not
+  // labelled. Setting repaints; a format outside the enumeration is ignored.
   bool GetGridLabels() const;
   void SetGridLabels(bool Value);
   TDegreeFormat GetGridLabelFormat() const;
@@ -637,6 +638,9 @@ class TGeoMap : public TCustomControl {
   // spans along its central row; false when the calibration cannot tell.
   void DrawScaleBarLayer(const TMapView& View);
   bool ScaleBarMetresPerPixel(const TMapView& View, double& MetresPerPixel) const;
+  // The drawn-area box of the bar with its text, and where each part goes when
+  // Layout is given; false when no bar is drawn.
+  bool ScaleBarBox(const TMapView& View, TRect& Box, TScaleBarLayout* Layout = nullptr);
   // The mouse trace in View.
   void DrawMouseTraceLayer(const TMapView& View);
   // After Paint's copy to the window: redraws a gesture shape still being dragged,

@@ -313,6 +313,8 @@ class TLabelBoxes {
     FBoxes.push_back(Box);
     return true;
   }
+  // A box no label may meet, wherever it lies.
+  void Reserve(const TRect& Box) { FBoxes.push_back(Box); }
 
  private:
   int32_t FWidth, FHeight;
@@ -340,13 +342,16 @@ void TGeoMap::DrawGridLabelLayer(const TMapView& View) {
   if (!std::isfinite(south) || !std::isfinite(north) || !std::isfinite(west) || !std::isfinite(east)) return;
 
   TCanvas& canvas = *View.Canvas;
+  // The scale bar keeps its corner.
+  TLabelBoxes boxes(View.Width, View.Height);
+  TRect bar;
+  if (ScaleBarBox(View, bar)) boxes.Reserve(bar);
   // The default font, as the empty message: a caption font left rotated by the
   // landmark pass must not tilt the labels.
   canvas.SetFont(TFont());
   canvas.GetFont()->SetColor(style.GraticuleColor);
   canvas.GetBrush()->SetStyle(bsSolid);
   canvas.GetBrush()->SetColor(0xFFFFFF);
-  TLabelBoxes boxes(View.Width, View.Height);
   const double mag = View.Magnification;
   // Each line is labelled where it first crosses each of its two edges of the view:
   // parallels at the left and right edge, meridians at the top and bottom edge.

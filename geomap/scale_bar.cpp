@@ -54,38 +54,70 @@ bool TGeoMap::ScaleBarMetresPerPixel(const TMapView& View, double& MetresPerPixe
   return MetresPerPixel > 0.0 && std::isfinite(MetresPerPixel);
 }
 
-void TGeoMap::DrawScaleBarLayer(const TMapView& View) {
-  const TState::TStyle& style = FState->Style;
-  if (!style.ScaleBar || View.Canvas == nullptr || !(View.Magnification > 0.0) || !std::isfinite(View.Magnification))
-    return;
-  if (FState->Calibration.GetCalibModel() == cmUndefined || FState->Image.Name.empty()) return;
-  double mpp = 0.0;
-  if (!ScaleBarMetresPerPixel(View, mpp)) return;
-  const double unit = style.ScaleBarUnits == suNautical ? 1852.0 : style.ScaleBarUnits == suStatute ? 1609.344 : 1.0;
-  const double most = View.Width * MaxShare * mpp / unit;
-  if (!(most > 0.0) || !std::isfinite(most)) return;
-  const double value = Floor125(most);
-  const int32_t length = RoundToPixel(value * unit / mpp);
-  if (length < 1) return;
+// Where the bar goes: its left end, its top and the top of its text in canvas pixels,
+// its length, its text and the text's extent.
+struct TScaleBarLayout {
+  int32_t X0 = 0, TextTop = 0, Y0 = 0, Length = 0;
+  std::string Text;
+  TSize Extent;
+};
 
+namespace {
+
+bool LayoutBar(TScaleBarUnits Units, TCorners Corner, const TMapView& View, double MetresPerPixel, TCanvas& Canvas,
+               TScaleBarLayout& L) {
+  const double unit = Units == suNautical ? 1852.0 : Units == suStatute ? 1609.344 : 1.0;
+  const double most = View.Width * MaxShare * MetresPerPixel / unit;
+  if (!(most > 0.0) || !std::isfinite(most)) return false;
+  const double value = Floor125(most);
+  L.Length = RoundToPixel(value * unit / MetresPerPixel);
+  if (L.Length < 1) return false;
   char text[40];
-  if (style.ScaleBarUnits == suNautical) std::snprintf(text, sizeof text, "%g nm", value);
-  else if (style.ScaleBarUnits == suStatute) std::snprintf(text, sizeof text, "%g mi", value);
+  if (Units == suNautical) std::snprintf(text, sizeof text, "%g nm", value);
+  else if (Units == suStatute) std::snprintf(text, sizeof text, "%g mi", value);
   else if (value >= 1000.0) std::snprintf(text, sizeof text, "%g km", value / 1000.0);
   else std::snprintf(text, sizeof text, "%g m", value);
-
-  TCanvas& canvas = *View.Canvas;
+  L.Text = text;
   // The default font each time, as the empty message: a caption font left rotated by
   // the landmark pass must not tilt the text.
-  canvas.SetFont(TFont());
-  const TSize extent = canvas.TextExtent(text);
+  Canvas.SetFont(TFont());
+  L.Extent = Canvas.TextExtent(L.Text);
+  const bool right = Corner == gcoTopRight || Corner == gcoBottomRight;
+  const bool top = Corner == gcoTopLeft || Corner == gcoTopRight;
+  // The bar's ends are Length pixels apart, Margin pixels left between them and the
+  // edges; the text stands above it.
+  L.X0 = (right ? View.Width - Margin - 1 - L.Length : Margin) - View.Offset.X;
+  L.TextTop = (top ? Margin : View.Height - Margin - BarHeight - 2 - L.Extent.cy) - View.Offset.Y;
+  L.Y0 = L.TextTop + L.Extent.cy + 2;
+  return true;
+}
+
+}  // namespace
+
+bool TGeoMap::ScaleBarBox(const TMapView& View, TRect& Box, TScaleBarLayout* Layout) {
+  const TState::TStyle& style = FState->Style;
+  if (!style.ScaleBar || View.Canvas == nullptr || !(View.Magnification > 0.0) || !std::isfinite(View.Magnification))
+    return false;
+  if (FState->Calibration.GetCalibModel() == cmUndefined || FState->Image.Name.empty()) return false;
+  double mpp = 0.0;
+  TScaleBarLayout l;
+  if (!ScaleBarMetresPerPixel(View, mpp) ||
+      !LayoutBar(style.ScaleBarUnits, style.ScaleBarCorner, View, mpp, *View.Canvas, l))
+    return false;
+  if (Layout != nullptr) *Layout = l;
+  const int32_t left = std::min(l.X0, l.X0 + l.Length + 1 - l.Extent.cx);
+  Box = Rect(left + View.Offset.X, l.TextTop + View.Offset.Y, std::max(l.X0 + l.Length + 1, l.X0 + l.Extent.cx) + View.Offset.X,
+             l.Y0 + BarHeight + View.Offset.Y);
+  return true;
+}
+
+void TGeoMap::DrawScaleBarLayer(const TMapView& View) {
+  const TState::TStyle& style = FState->Style;
+  TRect box;
+  TScaleBarLayout l;
+  if (!ScaleBarBox(View, box, &l)) return;
+  TCanvas& canvas = *View.Canvas;
   const bool right = style.ScaleBarCorner == gcoTopRight || style.ScaleBarCorner == gcoBottomRight;
-  const bool top = style.ScaleBarCorner == gcoTopLeft || style.ScaleBarCorner == gcoTopRight;
-  // The bar's ends are length pixels apart, Margin pixels left between them and the
-  // edges; the caption stands above it.
-  const int32_t x0 = (right ? View.Width - Margin - 1 - length : Margin) - View.Offset.X;
-  const int32_t textTop = (top ? Margin : View.Height - Margin - BarHeight - 2 - extent.cy) - View.Offset.Y;
-  const int32_t y0 = textTop + extent.cy + 2;
   TPen& pen = *canvas.GetPen();
   TBrush& brush = *canvas.GetBrush();
   pen.SetStyle(psSolid);
@@ -93,12 +125,12 @@ void TGeoMap::DrawScaleBarLayer(const TMapView& View) {
   pen.SetColor(0x000000);
   brush.SetStyle(bsSolid);
   brush.SetColor(0xFFFFFF);
-  canvas.Rectangle(x0, y0, x0 + length + 1, y0 + BarHeight);
+  canvas.Rectangle(l.X0, l.Y0, l.X0 + l.Length + 1, l.Y0 + BarHeight);
   brush.SetColor(0x000000);
-  canvas.FillRect(Rect(x0, y0, x0 + length / 2, y0 + BarHeight));
+  canvas.FillRect(Rect(l.X0, l.Y0, l.X0 + l.Length / 2, l.Y0 + BarHeight));
   brush.SetColor(0xFFFFFF);
   canvas.GetFont()->SetColor(0x000000);
-  canvas.TextOut(right ? x0 + length + 1 - extent.cx : x0, textTop, text);
+  canvas.TextOut(right ? l.X0 + l.Length + 1 - l.Extent.cx : l.X0, l.TextTop, l.Text);
 }
 
 bool TGeoMap::GetScaleBar() const { return FState->Style.ScaleBar; }
