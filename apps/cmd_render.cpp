@@ -32,6 +32,8 @@ std::vector<TOptionDef> RenderOptions() {
       {"true-color", 0, "", "draw with 8 bits a colour channel instead of 5"},
       {"tracks", 0, "FILE", "draw the tracks of FILE (LAT LON a line; a blank line or a name line starts a new track)"},
       {"declutter", 0, "", "leave out landmark captions that would overlap one drawn before"},
+      {"grid-labels", 0, "", "label the graticule's parallels and meridians at the picture's edges (needs --grid)"},
+      {"scale-bar", 0, "", "draw a scale bar in the bottom-left corner (needs a calibrated map)"},
   };
   o.insert(o.end(), MapSourceOptions.begin(), MapSourceOptions.end());
   o.push_back({"help", 'h', "", "show this help"});
@@ -206,6 +208,9 @@ int RunRender(const TArgList& Argv) {
     SetGrid(map, args.Get("grid"));
     ReportOmittedGraticule(map, args.Get("grid"));
   }
+  if (args.Has("grid-labels") && !args.Has("grid")) throw EUsage("--grid-labels needs --grid");
+  if (args.Has("grid-labels")) map.SetGridLabels(true);
+  if (args.Has("scale-bar")) map.SetScaleBar(true);
   map.SetSuppressPaint(false);
   WritePicture(map.GetSurface(), out);
   std::printf("wrote %s (%d x %d) from %s\n", out.c_str(), w, h, what.c_str());

@@ -23,6 +23,7 @@
 namespace vrk {
 
 struct TMapView;
+struct TScaleBarLayout;
 struct TMouseGestures;
 
 class TGeoMap : public TCustomControl {
@@ -204,6 +205,31 @@ class TGeoMap : public TCustomControl {
   void SetDeclutterCaptions(bool Value);
   bool GetDeclutterSymbols() const;
   void SetDeclutterSymbols(bool Value);
+  // Scale bar (off by default): a bar of a round length (1, 2 or 5 times a power of
+  // ten of the units) of at most a quarter of the view's width, with its length as
+  // text above it, in a corner of the view, 10 pixels from its edges. The length is
+  // measured along the view's central row: the geodesic distance on the map's
+  // ellipsoid between two pixels either side of the centre. Not drawn without a
+  // calibration that places those pixels. Setting repaints; values outside the
+  // enumerations are ignored.
+  bool GetScaleBar() const;
+  void SetScaleBar(bool Value);
+  TCorners GetScaleBarCorner() const;
+  void SetScaleBarCorner(TCorners Value);
+  TScaleBarUnits GetScaleBarUnits() const;
+  void SetScaleBarUnits(TScaleBarUnits Value);
+  // Grid labels (off by default): while ShowGraticule draws parallels and meridians,
+  // each is labelled with its value (GridLabelFormat, with as many decimals as the
+  // spacing needs, and N, S, E or W) where it first crosses each of its edges of the
+  // view: parallels at the left and right, meridians at the top and bottom, in the
+  // graticule colour on white, 4 pixels inside the edges. A label that would leave
+  // that area or meet one placed before (parallels from south to north first, then
+  // meridians from west to east) or the scale bar is left out. The UTM grid is not
+  // labelled. Setting repaints; a format outside the enumeration is ignored.
+  bool GetGridLabels() const;
+  void SetGridLabels(bool Value);
+  TDegreeFormat GetGridLabelFormat() const;
+  void SetGridLabelFormat(TDegreeFormat Value);
   // Latitude and longitude (degrees) of the map-image pixel of the last mouse press.
   // False, with Lat and Long untouched, when the control has had no press yet or the
   // calibration cannot convert that pixel.
@@ -615,6 +641,15 @@ class TGeoMap : public TCustomControl {
   void DrawLandmarkPass(const TMapView& View);
   // The highlight landmark on top, in the highlight colours.
   void DrawHighlightLandmark(const TMapView& View);
+  // The grid labels (geomap/graticule.cpp).
+  void DrawGridLabelLayer(const TMapView& View);
+  // The scale bar (geomap/scale_bar.cpp), and the metres one drawn pixel of View
+  // spans along its central row; false when the calibration cannot tell.
+  void DrawScaleBarLayer(const TMapView& View);
+  bool ScaleBarMetresPerPixel(const TMapView& View, double& MetresPerPixel) const;
+  // The drawn-area box of the bar with its text, and where each part goes when
+  // Layout is given; false when no bar is drawn.
+  bool ScaleBarBox(const TMapView& View, TRect& Box, TScaleBarLayout* Layout = nullptr);
   // The mouse trace in View.
   void DrawMouseTraceLayer(const TMapView& View);
   // After Paint's copy to the window: redraws a gesture shape still being dragged,

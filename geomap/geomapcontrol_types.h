@@ -14,6 +14,10 @@ namespace vrk {
 // What the graticule layer draws.
 enum TShowGrat : uint8_t { sgNone, sgPoints, sgLines, sgPointsAndLines, sgUTMGrid, sgPointsAndUTMGrid };
 
+// Units of the scale bar: metres and kilometres, nautical miles (1852 m), statute
+// miles (1609.344 m).
+enum TScaleBarUnits : uint8_t { suMetric, suNautical, suStatute };
+
 // One view of the zoom history; all three numbers zero means an empty slot.
 struct TZoomStackEntry {
   TPoint TopLeft;

@@ -1,12 +1,15 @@
 // TGeoMap: the graticule layer. Parallels and meridians, the fitted calibration
 // lines, the UTM grid and the calibration-point markers, all drawn through a view
-// record so that painting and output share them; the spacing chosen for a view.
+// record so that painting and output share them; the labels of the parallels and
+// meridians at the view's edges; the spacing chosen for a view.
 #include "geomap/graticule.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "geomap/calibration.h"
 #include "geomap/geomapcontrol.h"
@@ -111,9 +114,11 @@ struct TGratFamily {
 };
 
 // Lines at (T + k) / F from T = trunc(From * F) while below To, F being the lines per
-// degree of Spacing (0: automatic from the family's span). A point without a pixel
-// breaks its line, as a column without one breaks a fitted calibration line.
-void DrawGratFamily(const TMapView& View, const TMapCalibration& Cal, double Spacing, const TGratFamily& Family) {
+// degree of Spacing (0: automatic from the family's span). Calls Line(V, Step, Point)
+// for each, V its value, Step the family's spacing, Point(i, P) giving the pixel of
+// its i-th point (i = 0..Segments) or false when that point has none.
+template <class TLineFn>
+void ForEachGratLine(const TMapCalibration& Cal, double Spacing, const TGratFamily& Family, TLineFn Line) {
   const double f = Spacing > 0.0 ? 1.0 / Spacing : AutoLinesPerUnit(Family.To - Family.From);
   const double t = std::trunc(Family.From * f);
   if (!std::isfinite(f) || !(f > 0.0) || !std::isfinite(t)) return;
@@ -122,16 +127,24 @@ void DrawGratFamily(const TMapView& View, const TMapCalibration& Cal, double Spa
   const int32_t n = Family.Segments;
   for (int64_t k = 0; k < count; ++k) {
     const double v = value(k);
-    TViewPolyline poly(View);
-    for (int32_t i = 0; i <= n; ++i) {
+    Line(v, 1.0 / f, [&](int32_t i, TPoint& p) {
       const double across = Family.AcrossFrom + (Family.AcrossTo - Family.AcrossFrom) * i / n;
-      TPoint p{};
-      const bool converted =
-          Family.Parallels ? Cal.CalcPixelCoords(v, across, p.X, p.Y) : Cal.CalcPixelCoords(across, v, p.X, p.Y);
-      if (converted) poly.Add(p);
+      return Family.Parallels ? Cal.CalcPixelCoords(v, across, p.X, p.Y) : Cal.CalcPixelCoords(across, v, p.X, p.Y);
+    });
+  }
+}
+
+// The lines of a family; a point without a pixel breaks its line, as a column
+// without one breaks a fitted calibration line.
+void DrawGratFamily(const TMapView& View, const TMapCalibration& Cal, double Spacing, const TGratFamily& Family) {
+  ForEachGratLine(Cal, Spacing, Family, [&](double, double, const auto& Point) {
+    TViewPolyline poly(View);
+    TPoint p{};
+    for (int32_t i = 0; i <= Family.Segments; ++i) {
+      if (Point(i, p)) poly.Add(p);
       else poly.Break();
     }
-  }
+  });
 }
 
 bool ShowsPoints(TShowGrat Mode) { return Mode == sgPoints || Mode == sgPointsAndLines; }
@@ -265,6 +278,139 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
   const bool markers = ShowsPoints(FState->Style.GraticuleMode) || (model == cmUTM && FState->Style.GraticuleMode == sgPointsAndUTMGrid);
   if (markers)
     for (int32_t i = 1; i <= numPoints; ++i) DrawCalibPointMarker(View, data.CalPoints[i].X, data.CalPoints[i].Y);
+}
+
+namespace {
+
+// Distance of the grid labels from the view's edges, clear of any frame.
+constexpr int32_t LabelInset = 4;
+
+// A line's value as its label: the decimals the family's spacing needs in the last
+// field of Format, and the hemisphere's letter (none on the equator and the
+// meridians 0 and 180).
+std::string GridLabel(double V, bool Parallel, TDegreeFormat Format, double Step) {
+  const double scale = Format == dfDegMin ? 60.0 : Format == dfDegMinSec ? 3600.0 : 1.0;
+  int32_t decimals = 0;
+  for (double s = Step * scale; decimals < 6 && std::fabs(s - std::nearbyint(s)) > 1e-6 * std::max(1.0, s); s *= 10.0)
+    ++decimals;
+  const double a = std::fabs(V) < 1e-9 ? 0.0 : V;
+  const char* letter = Parallel ? (a > 0.0 ? "N" : a < 0.0 ? "S" : "")
+                                : (a > 0.0 && a < 180.0 ? "E" : a < 0.0 && a > -180.0 ? "W" : "");
+  return DegreeToStr(std::fabs(a), Format, decimals) + letter;
+}
+
+// Boxes of the labels placed so far, in drawn-area pixels (right and bottom
+// excluded); a box that leaves the inset area or meets a placed one is refused.
+class TLabelBoxes {
+ public:
+  TLabelBoxes(int32_t Width, int32_t Height) : FWidth(Width), FHeight(Height) {}
+  bool Place(const TRect& Box) {
+    if (Box.Left < LabelInset || Box.Top < LabelInset || Box.Right > FWidth - LabelInset ||
+        Box.Bottom > FHeight - LabelInset)
+      return false;
+    for (const TRect& b : FBoxes)
+      if (Box.Left < b.Right && b.Left < Box.Right && Box.Top < b.Bottom && b.Top < Box.Bottom) return false;
+    FBoxes.push_back(Box);
+    return true;
+  }
+  // A box no label may meet, wherever it lies.
+  void Reserve(const TRect& Box) { FBoxes.push_back(Box); }
+
+ private:
+  int32_t FWidth, FHeight;
+  std::vector<TRect> FBoxes;
+};
+
+}  // namespace
+
+void TGeoMap::DrawGridLabelLayer(const TMapView& View) {
+  const TState::TStyle& style = FState->Style;
+  if (!style.GridLabels || !ShowsLines(style.GraticuleMode) || View.Canvas == nullptr ||
+      !(View.Magnification > 0.0) || !std::isfinite(View.Magnification))
+    return;
+  const TMapCalibration& cal = FState->Calibration;
+  const TCalibData& data = cal.GetCalibData();
+  const TCalibModel model = cal.GetCalibModel();
+  if (model < cmBiquadraticPn || model > cmUTM ||
+      std::clamp(data.NumCalPoints, 0, MaxCalPoints) < (model == cmBiquadraticPn ? 6 : 3))
+    return;
+  const TCoords& c = data.Corners;
+  const double south = std::min(c[gcoBottomLeft].Lat, c[gcoBottomRight].Lat);
+  const double north = std::max(c[gcoTopLeft].Lat, c[gcoTopRight].Lat);
+  const double west = std::min(c[gcoTopLeft].Long, c[gcoBottomLeft].Long);
+  const double east = std::max(c[gcoTopRight].Long, c[gcoBottomRight].Long);
+  if (!std::isfinite(south) || !std::isfinite(north) || !std::isfinite(west) || !std::isfinite(east)) return;
+
+  TCanvas& canvas = *View.Canvas;
+  // The scale bar keeps its corner.
+  TLabelBoxes boxes(View.Width, View.Height);
+  TRect bar;
+  if (ScaleBarBox(View, bar)) boxes.Reserve(bar);
+  // The default font, as the empty message: a caption font left rotated by the
+  // landmark pass must not tilt the labels.
+  canvas.SetFont(TFont());
+  canvas.GetFont()->SetColor(style.GraticuleColor);
+  canvas.GetBrush()->SetStyle(bsSolid);
+  canvas.GetBrush()->SetColor(0xFFFFFF);
+  const double mag = View.Magnification;
+  // Each line is labelled where it first crosses each of its two edges of the view:
+  // parallels at the left and right edge, meridians at the top and bottom edge.
+  const auto label = [&](const TGratFamily& Family) {
+    ForEachGratLine(cal, style.GraticuleSpacing, Family, [&](double V, double Step, const auto& Point) {
+      const std::string text = GridLabel(V, Family.Parallels, style.GridLabelFormat, Step);
+      const TSize extent = canvas.TextExtent(text);
+      const double edges[2] = {0.0, static_cast<double>(Family.Parallels ? View.Width : View.Height)};
+      bool done[2] = {false, false};
+      bool havePrev = false;
+      double px = 0.0, py = 0.0;
+      TPoint p{};
+      for (int32_t i = 0; i <= Family.Segments; ++i) {
+        if (!Point(i, p)) {
+          havePrev = false;
+          continue;
+        }
+        const double x = (static_cast<double>(p.X) - View.TopLeft.X) * mag;
+        const double y = (static_cast<double>(p.Y) - View.TopLeft.Y) * mag;
+        for (int e = 0; e < 2 && havePrev; ++e) {
+          // Along the line's run across its edges: x for parallels, y for meridians.
+          const double a0 = Family.Parallels ? px : py, a1 = Family.Parallels ? x : y;
+          if (done[e] || a0 == a1 || edges[e] < std::min(a0, a1) || edges[e] > std::max(a0, a1)) continue;
+          done[e] = true;
+          const double t = (edges[e] - a0) / (a1 - a0);
+          const int32_t at = RoundToPixel(Family.Parallels ? py + t * (y - py) : px + t * (x - px));
+          TRect box;
+          if (Family.Parallels) {
+            const int32_t left = e == 0 ? LabelInset : View.Width - LabelInset - extent.cx;
+            box = Rect(left, at - extent.cy / 2, left + extent.cx, at - extent.cy / 2 + extent.cy);
+          } else {
+            const int32_t top = e == 0 ? LabelInset : View.Height - LabelInset - extent.cy;
+            box = Rect(at - extent.cx / 2, top, at - extent.cx / 2 + extent.cx, top + extent.cy);
+          }
+          if (boxes.Place(box)) canvas.TextOut(box.Left - View.Offset.X, box.Top - View.Offset.Y, text);
+        }
+        havePrev = true;
+        px = x;
+        py = y;
+      }
+    });
+  };
+  label({true, south, north, west, east, ParallelSegments(model)});
+  label({false, west, east, south, north, MeridianSegments(model)});
+}
+
+bool TGeoMap::GetGridLabels() const { return FState->Style.GridLabels; }
+
+void TGeoMap::SetGridLabels(bool Value) {
+  FState->Style.GridLabels = Value;
+  Paint();
+}
+
+TDegreeFormat TGeoMap::GetGridLabelFormat() const { return FState->Style.GridLabelFormat; }
+
+void TGeoMap::SetGridLabelFormat(TDegreeFormat Value) {
+  if (Value > dfDegMinSec) return;
+  FState->Style.GridLabelFormat = Value;
+  Paint();
 }
 
 double AutoGraticuleSpacing(const TGeoMap& Map) {

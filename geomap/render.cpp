@@ -146,6 +146,8 @@ void TGeoMap::DrawDataLayers(const TMapView& View) {
   DrawLandmarkPass(current());
   if (OnDataRendered) OnDataRendered(this, &canvas);
   DrawHighlightLandmark(current());
+  DrawGridLabelLayer(current());
+  DrawScaleBarLayer(current());
 }
 
 void TGeoMap::DrawMapLayer(const TMapView& View) {

@@ -97,9 +97,10 @@ void UpdateConverted(TTrackCache& Cache, const TMapTracks& Tracks, const TMapCal
   Cache.Mag = 0.0;
 }
 
-// Of consecutive points in one cell of 1 / Mag map pixels, the first; breaks stay.
-// A drawn line then moves by less than a drawn pixel.
-void Thin(const TPixels& From, double Mag, TPixels& To) {
+// Of consecutive points in one cell of Width / Mag map pixels, the first; breaks stay.
+// A drawn line then moves by less than its pen's width (at least a drawn pixel).
+void Thin(const TPixels& From, double Mag, int32_t Width, TPixels& To) {
+  Mag /= std::max(Width, 1);
   To = TPixels{};
   To.Points.reserve(std::min<std::size_t>(From.Points.size(), 1 << 16));
   bool open = false;
@@ -249,7 +250,8 @@ void TGeoMap::DrawTrackLayer(const TMapView& View) {
   if (cache.Mag != View.Magnification) {
     thinned = View.Output ? &own : &cache.Thinned;
     thinned->resize(cache.Converted.size());
-    for (std::size_t t = 0; t < cache.Converted.size(); ++t) Thin(cache.Converted[t], View.Magnification, (*thinned)[t]);
+    for (std::size_t t = 0; t < cache.Converted.size(); ++t)
+      Thin(cache.Converted[t], View.Magnification, tracks.Get(static_cast<int32_t>(t) + 1).Width, (*thinned)[t]);
     if (!View.Output) cache.Mag = View.Magnification;
   }
 

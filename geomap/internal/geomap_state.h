@@ -129,6 +129,11 @@ struct TGeoMap::TState {
     int32_t RandSampleLimit = 20000;
     bool DeclutterCaptions = false;
     bool DeclutterSymbols = false;
+    bool ScaleBar = false;
+    TCorners ScaleBarCorner = gcoBottomLeft;
+    TScaleBarUnits ScaleBarUnits = suMetric;
+    bool GridLabels = false;
+    TDegreeFormat GridLabelFormat = dfDegrees;
   };
 
   // The off-screen picture and when it is built.

@@ -38,7 +38,7 @@ struct TTrackCache {
   std::vector<TPixels> Converted;
 
   // Converted thinned at magnification Mag (0: not made): of consecutive points in one
-  // cell of 1/Mag map pixels only the first is kept.
+  // cell of (pen width) / Mag map pixels only the first is kept.
   double Mag = 0.0;
   std::vector<TPixels> Thinned;
 };

@@ -149,6 +149,35 @@ TEST_F(RenderTool, CapitalsAndTrace) {
   EXPECT_NE(bad.Err.find("bad.txt:2:"), std::string::npos) << bad.Err;
 }
 
+// Tracks: the first red, the next blue, 2 pixels wide; a name line or a blank line
+// starts a new track, and tracks are not joined.
+TEST_F(RenderTool, TracksAndTheOptionalLayers) {
+  WriteWholeFile(Dir.File("tracks.txt"), "# two tracks\nEquator\n0 -170\n0, -160\nSouth\n-80 -170\n-80 -160\n\n");
+  TBitmap b;
+  Render({"--size", "360x180", "--tracks", Dir.File("tracks.txt")}, b);
+  TCanvas& c = *b.GetCanvas();
+  EXPECT_EQ(c.GetPixel(15, 90), 0x0000FFu);
+  EXPECT_EQ(c.GetPixel(15, 170), 0xFF0000u);
+  EXPECT_EQ(c.GetPixel(15, 130), Navy15);
+  // The other layers draw over the edges of the picture (the labels) and its corner
+  // (the scale bar), away from the centre.
+  Render({"--size", "360x180", "--capitals", "--declutter", "--scale-bar", "--grid", "30", "--grid-labels"}, b);
+  EXPECT_EQ(c.GetPixel(185, 95), clWhite);
+
+  struct TBad {
+    const char* Text;
+    const char* Message;
+  };
+  for (const TBad& t : {TBad{"10 20\n95 0\n", "bad.txt:2: position outside"}, TBad{"Walk\n10 20 30\n", "bad.txt:2: expected LAT LON"},
+                        TBad{"\n\n1x 2\n", "bad.txt:3: "}}) {
+    WriteWholeFile(Dir.File("bad.txt"), t.Text);
+    const TToolResult bad = RunTool({"render", Map(), "--corners", "90,-180,-90,180", "-o", Dir.File("o.bmp"), "--tracks", Dir.File("bad.txt")});
+    EXPECT_EQ(bad.Status, 1) << t.Text;
+    EXPECT_NE(bad.Err.find(t.Message), std::string::npos) << bad.Err;
+  }
+  EXPECT_EQ(RunTool({"render", Map(), "-o", Dir.File("o.bmp"), "--grid-labels"}).Status, 2);
+}
+
 // A landmark file: the default symbol (a blue cross of half size 7) at 20 N 40 E.
 TEST_F(RenderTool, LandmarkFile) {
   {
