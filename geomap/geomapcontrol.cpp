@@ -61,6 +61,7 @@ void TGeoMap::Assign(const TPersistent* Source) {
   dst.LandMarks.HighLMColorFg = src.LandMarks.HighLMColorFg;
   dst.LandMarks.HighLMColorBg = src.LandMarks.HighLMColorBg;
   dst.LandMarks.HighLMTransparent = src.LandMarks.HighLMTransparent;
+  dst.Tracks.Assign(src.Tracks);
 
   // The window's feedback shapes and the mouse trace stay this control's own.
   dst.View = src.View;

@@ -35,6 +35,12 @@ void TMapTracks::Clear() {
   Changed();
 }
 
+void TMapTracks::Assign(const TMapTracks& Source) {
+  if (&Source == this) return;
+  FTracks = Source.FTracks;
+  ++FChanges;
+}
+
 const TMapTrack& TMapTracks::Get(int32_t Index) const {
   static const TMapTrack none;
   return Index < 1 || Index > Count() ? none : FTracks[static_cast<std::size_t>(Index - 1)];

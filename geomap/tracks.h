@@ -36,6 +36,9 @@ class TMapTracks {
   // 1..Count().
   bool Remove(int32_t Index);
   void Clear();
+  // Takes Source's tracks without calling the change handler: the control copying
+  // itself repaints once it is whole.
+  void Assign(const TMapTracks& Source);
   int32_t Count() const { return static_cast<int32_t>(FTracks.size()); }
   // Track Index; an empty track for an Index outside 1..Count().
   const TMapTrack& Get(int32_t Index) const;

@@ -199,8 +199,16 @@ TEST(TrackStore, NumbersBoundsAndRepaints) {
   EXPECT_EQ(tracks.Count(), 1);
   EXPECT_EQ(tracks.Get(1).Name, "b");
   EXPECT_TRUE(tracks.Get(2).Points.empty());
+  // A map copied with Assign takes the tracks, without a paint of its own.
+  TTrackMap copy;
+  const int copyBefore = copy.PaintCount;
+  copy.Assign(&map);
+  ASSERT_EQ(copy.GetTracks().Count(), 1);
+  EXPECT_EQ(copy.GetTracks().Get(1).Name, "b");
+  EXPECT_EQ(copy.PaintCount, copyBefore);
   tracks.Clear();
   EXPECT_EQ(tracks.Count(), 0);
+  EXPECT_EQ(copy.GetTracks().Count(), 1);
   // Add, Add, Remove, Clear: each shows at once.
   EXPECT_EQ(map.PaintCount - before, 4);
 }
