@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "geobasics/ellipsoids.h"
@@ -206,9 +209,9 @@ void WriteVrt(const TGdalScope& Gdal, const TGeoMap& Map, const std::string& Fil
   const std::string picture = Picture.empty() ? Map.GetMapImgName() : Picture;
   if (picture.empty() || !RegularFileExists(picture))
     throw EVrkGisError(FileName + ": a VRT lies over the map's picture file, and this map has none on disk");
-  char* full = CPLStrdup(CPLGetCurrentDir());
-  const std::string source = picture[0] == '/' ? picture : std::string(full) + "/" + picture;
-  CPLFree(full);
+  std::error_code failed;
+  const std::string source = std::filesystem::absolute(picture, failed).string();
+  if (failed) throw EVrkGisError(picture + ": " + failed.message());
   TDataset src = OpenLocalRaster(source);
   if (!src) Gdal.Raise(picture, "cannot open the map's picture");
   SaveFileSafely(FileName, [&](const std::string& Scratch) {
