@@ -56,12 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
       fuzz::WriteBytes(tif, Data + 1, Size - 1);
       raster = tif;
   }
-  TGeoMap map(nullptr);
+  // Made once: making a map control costs more than an import. A failed import must
+  // leave the map the previous input made.
+  static TGeoMap map(nullptr);
+  map.SetSuppressPaint(true);
+  const int32_t width = map.GetMapWidth();
+  const TCalibModel model = map.GetCalibModel();
+  const TCalibData calibration = map.GetCalibData();
   try {
     const TGeoRasterFit fit = ImportGeoRaster(map, raster);
     Check(map.GetMapWidth() > 0 && fit.MaxResidual <= DefaultGeoRasterTolerance);
   } catch (const std::exception&) {
-    Check(map.GetMapWidth() == 0 && map.GetCalibModel() == cmUndefined);
+    Check(map.GetMapWidth() == width && map.GetCalibModel() == model && map.GetCalibData() == calibration);
   }
   return 0;
 }
