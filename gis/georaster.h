@@ -30,9 +30,6 @@ struct TGeoRasterFit {
   double RmsResidual = 0.0;
 };
 
-// The largest raster, in pixels, that Map takes.
-int64_t MapPixelLimit(const TGeoMap& Map);
-
 // Whether GDAL opens FileName as a raster with georeferencing: a geotransform, ground
 // control points, or a .points file beside it. Raises nothing.
 bool IsGeoRaster(const std::string& FileName);
@@ -45,7 +42,7 @@ bool IsGeoRaster(const std::string& FileName);
 // 14 x 14 pixels, each point model is fitted to it, and the one with the smallest
 // largest residual is taken. Raises EVrkGisError, changing nothing, when GDAL cannot
 // read the file, the raster has no georeferencing or no coordinate reference system,
-// it has more pixels than MapPixelLimit(Map) (checked before any pixel is read), or
+// it has more pixels than Map.GetMaxMapPixels() (checked before any pixel is read), or
 // the largest residual exceeds Tolerance pixels. Writes nothing beside the file.
 TGeoRasterFit ImportGeoRaster(TGeoMap& Map, const std::string& FileName,
                               double Tolerance = DefaultGeoRasterTolerance);

@@ -22,9 +22,6 @@
 
 namespace vrk {
 
-// The one place that knows the control's pixel limit.
-int64_t MapPixelLimit(const TGeoMap& Map) { return Map.GetMaxMapPixels(); }
-
 TDataset OpenRaster(const TGdalScope& Gdal, const std::string& FileName) {
   TDataset ds = OpenLocalRaster(FileName);
   if (!ds) Gdal.Raise(FileName, "cannot open the raster");
@@ -390,7 +387,7 @@ TGeoRasterFit ImportGeoRaster(TGeoMap& Map, const std::string& FileName, double 
   TGdalScope gdal;
   TDataset opened = OpenRaster(gdal, FileName);
   const int64_t w = GDALGetRasterXSize(opened.get()), h = GDALGetRasterYSize(opened.get());
-  const int64_t limit = MapPixelLimit(Map);
+  const int64_t limit = Map.GetMaxMapPixels();
   if (w * h > limit)
     throw EVrkGisError(FileName + ": the raster has " + std::to_string(w) + " x " + std::to_string(h) +
                        " pixels, more than the map's limit of " + std::to_string(limit));
