@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the calibration readers: the free-standing ParseCalibData
 // and the map control's LoadCalDataFromXML (its map image request points nowhere),
-// then draws the graticule layer in every mode; written files go to a memory file
+// then draws the graticule layer in a mode the input picks; written files go to a memory file
 // system. Findings besides crashes: a read that returns false or raises and still
 // changes something, and a successful read whose whole-number fields do not survive a
 // write and a second read.
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "fuzz_files.h"
@@ -97,30 +98,36 @@ void FuzzParse(TMemoryStream& In) {
   CheckWholeNumbers(d, e, false);
 }
 
-// The maps are made once and reset for every input: making a map control (its
-// landmark storage, trace and surface) cost far more than a read.
-void FuzzMap(TMemoryStream& In) {
-  static TFuzzMap map, again;
+// The maps are made once and reset only after an input changed them: making a map
+// control (its landmark storage, trace and surface) and fitting its calibration cost
+// far more than a read.
+void FuzzMap(TMemoryStream& In, std::size_t Pick) {
+  static TFuzzMap map;
   static TBitmap image, canvas;
+  static TCalibData before;
+  static std::string name;
+  static int32_t px = 0, py = 0;
   if (image.GetWidth() == 0) {
     for (TBitmap* b : {&image, &canvas}) {
       b->SetPixelFormat(pf24bit);
       b->SetSize(64, 48);
     }
+    // Painting stays off: the graticule layer is drawn on its own below, where a
+    // paint would draw the whole map picture again for every change.
+    map.SetSuppressPaint(true);
+    map.SetMapBitMap(image);
+    map.SetCalibModel(cmEquiRect);
+    map.AddCalibPoint(48.8, 8.4, 5, 5);
+    map.AddCalibPoint(48.7, 9.8, 60, 8);
+    map.AddCalibPoint(47.3, 8.9, 30, 40);
+    before = map.GetCalibData();
+    name = map.GetMapImgName();
+    map.CalcPixelCoords(48.0, 9.0, px, py);
+  } else {
+    // A read may have named a picture that exists.
+    if (map.GetMapImgName() != name || map.GetMapWidth() != 64 || map.GetMapHeight() != 48) map.SetMapBitMap(image);
+    if (map.GetCalibModel() != cmEquiRect || !(map.GetCalibData() == before)) map.TakeCalibration(before, cmEquiRect);
   }
-  // Painting stays off: the graticule layer is drawn on its own below, where a paint
-  // would draw the whole map picture again for every change.
-  map.SetSuppressPaint(true);
-  map.ClearCalibData();
-  map.SetMapBitMap(image);
-  map.SetCalibModel(cmEquiRect);
-  map.AddCalibPoint(48.8, 8.4, 5, 5);
-  map.AddCalibPoint(48.7, 9.8, 60, 8);
-  map.AddCalibPoint(47.3, 8.9, 30, 40);
-  const TCalibData before = map.GetCalibData();
-  const std::string name = map.GetMapImgName();
-  int32_t px = 0, py = 0;
-  map.CalcPixelCoords(48.0, 9.0, px, py);
   bool ok = false;
   try {
     ok = map.LoadCalDataFromXML(&In, "");
@@ -132,19 +139,22 @@ void FuzzMap(TMemoryStream& In) {
     Check(map.GetCalibData() == before && map.GetCalibModel() == cmEquiRect && map.GetMapImgName() == name &&
           qx == px && qy == py);
   } else {
+    // Read back by the free-standing reader: a second control would fit the model
+    // again, which the read above has already done.
     TMemoryStream out;
     map.SaveCalDataAsXML(out, "fz");
     out.SetPosition(0);
-    again.SetSuppressPaint(true);
-    again.ClearCalibData();
-    Check(again.LoadCalDataFromXML(&out, "fz"));
-    Check(again.GetCalibModel() == map.GetCalibModel());
-    CheckWholeNumbers(map.GetCalibData(), again.GetCalibData(), true);
+    TCalibData again{};
+    again.UTMZone = -1;
+    TCalibModel model = cmUndefined;
+    Check(ParseCalibData(&out, "fz", again, model));
+    Check(model == map.GetCalibModel());
+    CheckWholeNumbers(map.GetCalibData(), again, true);
   }
-  for (TShowGrat g : {sgNone, sgPoints, sgLines, sgPointsAndLines, sgUTMGrid, sgPointsAndUTMGrid}) {
-    map.SetShowGrat(g);
-    map.DrawLayer(canvas);
-  }
+  // One mode an input: the corpus covers them all at a sixth of the cost.
+  static constexpr TShowGrat modes[] = {sgNone, sgPoints, sgLines, sgPointsAndLines, sgUTMGrid, sgPointsAndUTMGrid};
+  map.SetShowGrat(modes[Pick % std::size(modes)]);
+  map.DrawLayer(canvas);
 }
 
 }  // namespace
@@ -155,6 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   in.SetPosition(0);
   FuzzParse(in);
   in.SetPosition(0);
-  FuzzMap(in);
+  FuzzMap(in, Size);
   return 0;
 }

@@ -223,6 +223,11 @@ void TGeoMap::ClearCalibData() {
   Paint();
 }
 
+void TGeoMap::TakeCalibration(const TCalibData& Data, TCalibModel Model) {
+  FState->Calibration.TakeCalibration(Data, Model);
+  Paint();
+}
+
 void TGeoMap::RecalcCalibration() {
   FState->Calibration.RecalcCalibration();
   Paint();

@@ -509,6 +509,11 @@ class TGeoMap : public TCustomControl {
   bool RemoveCalibPoint(int32_t X, int32_t Y);
   bool RestoreLastDeletedCalPoint();
   void ClearCalibData();
+  // Replaces the reference data and the model at once, zone, hemisphere and
+  // ellipsoid included, as a calibration file is read: one fit and one repaint
+  // instead of one per point. Corners and resolution are the record's own
+  // (CalcExtentsAndResolution computes them).
+  void TakeCalibration(const TCalibData& Data, TCalibModel Model);
   void RecalcCalibration();
   void CalcExtentsAndResolution();
   bool IsPositionWithinMap(double Lat, double Long) const;

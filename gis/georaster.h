@@ -18,7 +18,8 @@ inline constexpr double DefaultGeoRasterTolerance = 0.5;
 struct TGeoRasterFit {
   TCalibModel Model = cmUndefined;
   // True when the model holds the georeferencing exactly (a north-up geotransform in
-  // geographic coordinates or UTM), false when it was fitted to reference points.
+  // geographic coordinates or UTM; see ImportGeoRaster), false when it was fitted to
+  // reference points.
   bool Exact = false;
   // The raster's coordinate reference system, as GDAL names it.
   std::string CRSName;
@@ -36,9 +37,13 @@ bool IsGeoRaster(const std::string& FileName);
 
 // Opens the georeferenced raster FileName and makes it Map's picture (RGB; palettes
 // and grey expanded; 8-bit bands only) and calibration. A north-up geotransform in
-// geographic coordinates gives cmEquiRect, in UTM on WGS 84 cmUTM, both from the
-// corners; any other georeferencing (rotation, other projections, ground control
-// points, a .points file beside the picture) is sampled through GDAL on a grid of
+// geographic coordinates gives cmEquiRect, in UTM cmUTM on the catalogue's ellipsoid
+// of the CRS, both from the corners, where the positions they give are WGS 84's within
+// Tolerance (UTM on GRS 80, as ETRS89's, is; on a datum such as ED50, whose positions
+// lie about 100 m from WGS 84's, it is not, and the map is fitted in WGS 84 instead).
+// The map's positions are always WGS 84 latitude and longitude. Any other
+// georeferencing (rotation, other projections such as UPS, ground control points, a
+// .points file beside the picture) is sampled through GDAL on a grid of
 // 14 x 14 pixels, each point model is fitted to it, and the one with the smallest
 // largest residual is taken. Raises EVrkGisError, changing nothing, when GDAL cannot
 // read the file, the raster has no georeferencing or no coordinate reference system,

@@ -74,6 +74,7 @@ struct TCandidate {
   bool Exact = false;
   int32_t Zone = 0;
   bool South = false;
+  TGeoEllipsoid Ellipsoid = gelWGS84;
   std::vector<TCalPoint> Points;  // under cmUTM northing and easting in metres
   double Max = std::numeric_limits<double>::infinity();
   double Rms = 0;
@@ -133,17 +134,25 @@ std::vector<TPoint> Grid(int32_t Width, int32_t Height, int32_t Steps, bool Cent
   return out;
 }
 
+// The calibration record of a candidate, as ClearCalibData leaves a record apart
+// from the map's name and caption.
+TCalibData Record(const TCandidate& C) {
+  TCalibData d;
+  const bool utm = C.Model == cmUTM;
+  d.UTMZone = utm ? C.Zone : -1;
+  d.UTMSouth = utm && C.South;
+  d.Ellipsoid = C.Ellipsoid;
+  d.NumCalPoints = static_cast<int32_t>(C.Points.size());
+  for (std::size_t i = 0; i < C.Points.size(); ++i) d.CalPoints[static_cast<int32_t>(i) + 1] = C.Points[i];
+  return d;
+}
+
 // Largest and root mean square residual of the candidate at the check pixels, in
 // pixels; infinite where the calibration gives no position.
 void Measure(TCandidate& C, const TGeoref& G, const std::vector<TRefPixel>& Check) {
   TMapCalibration cal;
   cal.SetMapSize(G.Width, G.Height);
-  TCalibData& d = cal.EditCalibData();
-  d.UTMZone = C.Zone;
-  d.UTMSouth = C.South;
-  d.NumCalPoints = static_cast<int32_t>(C.Points.size());
-  for (std::size_t i = 0; i < C.Points.size(); ++i) d.CalPoints[static_cast<int32_t>(i) + 1] = C.Points[i];
-  cal.SetCalibModel(C.Model);
+  cal.TakeCalibration(Record(C), C.Model);
   double max = 0, sum = 0;
   for (const TRefPixel& r : Check) {
     double lat = 0, lon = 0;
@@ -181,15 +190,30 @@ TCandidate Utm(const std::vector<TRefPixel>& Grid, int32_t Zone, bool South) {
   return c;
 }
 
-bool IsWgs84Ellipsoid(OGRSpatialReferenceH Srs) {
+// The catalogue's ellipsoid with the CRS's axes to a millimetre; the nearest where
+// two entries are that close (WGS 84 and GRS 80 differ by 0.1 mm).
+bool CatalogueEllipsoid(OGRSpatialReferenceH Srs, TGeoEllipsoid& Found) {
   OGRErr e1 = OGRERR_NONE, e2 = OGRERR_NONE;
   const double a = OSRGetSemiMajor(Srs, &e1), f = OSRGetInvFlattening(Srs, &e2);
-  return e1 == OGRERR_NONE && e2 == OGRERR_NONE && std::fabs(a - 6378137.0) < 1e-6 &&
-         std::fabs(f - 298.257223563) < 1e-9;
+  if (e1 != OGRERR_NONE || e2 != OGRERR_NONE) return false;
+  const double b = f == 0 ? a : a * (1 - 1 / f);
+  double best = 1e-3;
+  bool found = false;
+  for (std::size_t i = 0; i < GeoEllipsoidData.size(); ++i) {
+    const double db = std::fabs(GeoEllipsoidData[i].b - b);
+    if (std::fabs(GeoEllipsoidData[i].a - a) < 1e-3 && db < best) {
+      best = db;
+      Found = static_cast<TGeoEllipsoid>(i);
+      found = true;
+    }
+  }
+  return found;
 }
 
 // The model the geotransform holds exactly, with the corners as reference points:
-// cmEquiRect for geographic coordinates, cmUTM for UTM on WGS 84; none otherwise.
+// cmEquiRect for geographic coordinates, cmUTM for UTM on an ellipsoid of the
+// catalogue; none otherwise. Measure then shows whether the CRS's datum is WGS 84's
+// closely enough for the calibration's positions to be WGS 84 ones.
 bool ExactCandidate(const TGeoref& G, const double* Gt, OGRSpatialReferenceH Srs, TCandidate& C) {
   if (Gt[2] != 0 || Gt[4] != 0 || Gt[1] <= 0 || Gt[5] >= 0) return false;
   const TPoint corners[] = {{0, 0}, {G.Width, 0}, {0, G.Height}, {G.Width, G.Height}};
@@ -203,7 +227,8 @@ bool ExactCandidate(const TGeoref& G, const double* Gt, OGRSpatialReferenceH Srs
       if (!GDALGenImgProjTransform(G.ToWgs84.get(), FALSE, 1, &x, &y, &z, &ok) || !ok) return false;
       C.Points.push_back({y, x, p.X, p.Y});
     }
-  } else if (const int zone = OSRGetUTMZone(Srs, &north); zone >= 1 && zone <= 60 && IsWgs84Ellipsoid(Srs)) {
+  } else if (const int zone = OSRGetUTMZone(Srs, &north);
+             zone >= 1 && zone <= 60 && CatalogueEllipsoid(Srs, C.Ellipsoid)) {
     C.Model = cmUTM;
     C.Zone = zone;
     C.South = !north;
@@ -304,9 +329,12 @@ TCandidate ChooseCalibration(const TGdalScope& Gdal, const TGeoref& G, const dou
     fits.push_back(Geographic(grid, m));
   if (zone >= 1 && zone <= 60) fits.push_back(Utm(grid, zone, mid.Lat < 0));
   TCandidate best = exact;
+  // A model that holds the georeferencing to a millionth of a pixel cannot be beaten
+  // by a costlier one (the conic apex search costs most).
   for (TCandidate& c : fits) {
     Measure(c, G, check);
     if (c.Max < best.Max) best = c;
+    if (best.Max <= 1e-6) break;
   }
   if (!(best.Max <= Tolerance)) {
     char text[200];
@@ -370,15 +398,11 @@ void ReadPicture(const TGdalScope& Gdal, GDALDatasetH Ds, const std::string& Fil
 }
 
 void TakeCalibration(TGeoMap& Map, const TCandidate& C) {
-  Map.ClearCalibData();
-  Map.SetCalibModel(C.Model);
-  if (C.Model == cmUTM) {
-    Map.SetUTMZone(C.Zone);
-    Map.SetUTMHemisphere(C.South ? hemiSouth : hemiNorth);
-    for (const TCalPoint& p : C.Points) Map.AddCalibPoint(p.Lat, p.Long, C.Zone, C.South ? hemiSouth : hemiNorth, p.X, p.Y);
-  } else {
-    for (const TCalPoint& p : C.Points) Map.AddCalibPoint(p.Lat, p.Long, p.X, p.Y);
-  }
+  TCalibData d = Record(C);
+  d.MapName = Map.GetCalibData().MapName;
+  d.Caption = Map.GetCalibData().Caption;
+  Map.TakeCalibration(d, C.Model);
+  Map.CalcExtentsAndResolution();
 }
 
 }  // namespace

@@ -60,6 +60,34 @@ TEST(ControlCalibration, EveryChangeOfReferenceDataRepaints) {
   EXPECT_EQ(map.GetCalibData().NumCalPoints, 0);
 }
 
+TEST(ControlCalibration, TakeCalibrationFitsAWholeRecordOnItsEllipsoidWithOnePaint) {
+  TTestGeoMap map(nullptr);
+  Calibrate(map);
+  // 10 m pixels from (440000 E, 5270000 N) in zone 32 north, on the International
+  // ellipsoid: every corner a reference point.
+  TCalibData d;
+  d.MapName = "sheet";
+  d.UTMZone = 32;
+  d.Ellipsoid = gelInt24;
+  d.NumCalPoints = 4;
+  d.CalPoints[1] = {5270000, 440000, 0, 0};
+  d.CalPoints[2] = {5268000, 440000, 0, 200};
+  d.CalPoints[3] = {5270000, 443000, 300, 0};
+  d.CalPoints[4] = {5268000, 443000, 300, 200};
+  map.PaintCount = 0;
+  map.TakeCalibration(d, cmUTM);
+  EXPECT_EQ(map.PaintCount, 1);
+  EXPECT_EQ(map.GetCalibModel(), cmUTM);
+  EXPECT_EQ(map.GetUTMZone(), 32);
+  EXPECT_EQ(map.GetCalibData(), d);
+  // gdaltransform -s_srs "+proj=utm +zone=32 +ellps=intl" -t_srs "+proj=longlat
+  // +ellps=intl" of 441500 5269000 (on WGS 84 the latitude would be 47.5717779).
+  double lat = 0, lon = 0;
+  ASSERT_TRUE(map.CalcLatLong(150, 100, lat, lon));
+  EXPECT_NEAR(lat, 47.570858643421, 1e-8);
+  EXPECT_NEAR(lon, 8.22223348987705, 1e-8);
+}
+
 TEST(ControlCalibration, ConversionsAndCornersUseTheMapImage) {
   TTestGeoMap map(nullptr);
   Calibrate(map);

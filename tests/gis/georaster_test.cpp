@@ -24,12 +24,14 @@ TEST(ImportGeoRaster, ExactModelsAgreeWithGdal) {
     TCalibModel Model;
     int32_t Zone;
     THemisphere Hemisphere;
+    TGeoEllipsoid Ellipsoid = gelWGS84;
   } cases[] = {
       {"geo.tif", "geo.expected", cmEquiRect, 0, hemiNorth},
       {"world.png", "world.expected", cmEquiRect, 0, hemiNorth},
       {"aux.png", "aux.expected", cmEquiRect, 0, hemiNorth},
       {"utm.tif", "utm.expected", cmUTM, 32, hemiNorth},
       {"utm_south.tif", "utm_south.expected", cmUTM, 33, hemiSouth},
+      {"utm_etrs.tif", "utm_etrs.expected", cmUTM, 32, hemiNorth, gelGRS80},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
@@ -43,6 +45,7 @@ TEST(ImportGeoRaster, ExactModelsAgreeWithGdal) {
     if (c.Model == cmUTM) {
       EXPECT_EQ(map.GetUTMZone(), c.Zone);
       EXPECT_EQ(map.GetUTMHemisphere(), c.Hemisphere);
+      EXPECT_EQ(map.GetCalibData().Ellipsoid, c.Ellipsoid);
     }
     for (const auto& [p, pos] : ReadExpected(c.Expected)) {
       double lat = 0, lon = 0;
@@ -63,7 +66,7 @@ TEST(ImportGeoRaster, FittedModelsStayWithinTheirReportedResidual) {
     const char* Expected;
   } cases[] = {
       {"lcc.tif", "lcc.expected"},       {"merc.tif", "merc.expected"},       {"rotated.vrt", "rotated.expected"},
-      {"gcp.tif", "gcp.expected"},       {"points.png", "points.expected"},
+      {"gcp.tif", "gcp.expected"},       {"points.png", "points.expected"},   {"utm_ed50.tif", "utm_ed50.expected"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);

@@ -17,6 +17,10 @@ t() { gdal_translate -q "$@"; }
 t -a_srs EPSG:4326 -a_ullr 7 48 11 46 pattern.ppm geo.tif
 t -a_srs EPSG:32632 -a_ullr 440000 5270000 444000 5267000 pattern.ppm utm.tif
 t -a_srs EPSG:32733 -a_ullr 300000 7000000 304000 6997000 pattern.ppm utm_south.tif
+# UTM on GRS 80 (ETRS89) is WGS 84's to a millimetre, so exact on that ellipsoid; on
+# ED50 (International 1924, about 100 m off) only a fitted model holds it.
+t -a_srs EPSG:25832 -a_ullr 440000 5270000 444000 5267000 pattern.ppm utm_etrs.tif
+t -a_srs EPSG:23032 -a_ullr 440000 5270000 440400 5269700 pattern.ppm utm_ed50.tif
 gdalwarp -q -t_srs EPSG:2154 -ts 40 30 geo.tif lcc.tif
 gdalwarp -q -t_srs EPSG:3857 -ts 40 30 geo.tif merc.tif
 t -a_srs EPSG:4326 -gcp 0 0 7 48 -gcp 40 0 11 48.1 -gcp 0 30 7 46 -gcp 40 30 11 46.2 pattern.ppm gcp.tif
@@ -50,7 +54,7 @@ rm -f ./*.aux.xml pattern.ppm
 t -of PNG -co WORLDFILE=YES geo.tif aux.png
 mv aux.wld aux.pgw
 
-for f in geo.tif utm.tif utm_south.tif lcc.tif merc.tif gcp.tif rotated.vrt world.png aux.png points.tif; do
+for f in geo.tif utm.tif utm_south.tif utm_etrs.tif utm_ed50.tif lcc.tif merc.tif gcp.tif rotated.vrt world.png aux.png points.tif; do
   for y in 0 5 10 15 20 25 30; do
     for x in 0 5 10 15 20 25 30 35 40; do
       printf '%s %s ' "$x" "$y"
