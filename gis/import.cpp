@@ -377,22 +377,25 @@ void ReadPicture(const TGdalScope& Gdal, GDALDatasetH Ds, const std::string& Fil
   int blockX = 0, blockY = 0;
   GDALGetBlockSize(first, &blockX, &blockY);
   const int32_t strip = std::clamp(blockY, 1, 256);
-  const int channels = rgb ? 3 : 1;
-  std::vector<uint8_t> buffer(static_cast<std::size_t>(w) * static_cast<std::size_t>(strip) * channels);
+  // RGB goes straight into the bitmap's rows (blue, green, red), one band through
+  // the table from a strip buffer. Each strip's blocks leave GDAL's cache once read,
+  // which would otherwise hold a second copy of the raster.
+  const GSpacing stride = h > 1 ? Bitmap.GetScanLine(1) - Bitmap.GetScanLine(0) : 0;
+  std::vector<uint8_t> buffer(rgb ? 0 : static_cast<std::size_t>(w) * static_cast<std::size_t>(strip));
   int bgr[3] = {3, 2, 1};
   for (int32_t y0 = 0; y0 < h; y0 += strip) {
     const int32_t rows = std::min(strip, h - y0);
-    const CPLErr e = GDALDatasetRasterIO(Ds, GF_Read, 0, y0, w, rows, buffer.data(), w, rows, GDT_Byte, channels,
-                                         rgb ? bgr : bgr + 2, channels, static_cast<GSpacing>(channels) * w, 1);
+    const CPLErr e = rgb ? GDALDatasetRasterIO(Ds, GF_Read, 0, y0, w, rows, Bitmap.GetScanLine(y0), w, rows, GDT_Byte,
+                                               3, bgr, 3, stride, 1)
+                         : GDALDatasetRasterIO(Ds, GF_Read, 0, y0, w, rows, buffer.data(), w, rows, GDT_Byte, 1,
+                                               bgr + 2, 1, w, 1);
     if (e != CE_None) Gdal.Raise(FileName, "cannot read the raster's pixels");
+    GDALFlushCache(Ds);
+    if (rgb) continue;
     for (int32_t r = 0; r < rows; ++r) {
       uint8_t* out = Bitmap.GetScanLine(y0 + r);
-      const uint8_t* in = buffer.data() + static_cast<std::size_t>(r) * w * channels;
-      if (rgb) {
-        std::copy(in, in + static_cast<std::size_t>(w) * 3, out);
-      } else {
-        for (int32_t x = 0; x < w; ++x, out += 3) std::copy(lut[in[x]], lut[in[x]] + 3, out);
-      }
+      const uint8_t* in = buffer.data() + static_cast<std::size_t>(r) * w;
+      for (int32_t x = 0; x < w; ++x, out += 3) std::copy(lut[in[x]], lut[in[x]] + 3, out);
     }
   }
 }
