@@ -7,11 +7,19 @@
 #include <string>
 
 #include "geobasics/internal/axes.h"
+#include "geobasics/internal/lanes.h"
+#include "geobasics/internal/sincos.h"
 #include "support/basepack.h"
 
 namespace vrk {
 
 using geobasics_internal::Axes;
+using geobasics_internal::LaneCount;
+using geobasics_internal::LoadLanes;
+using geobasics_internal::SinCos;
+using geobasics_internal::Sqrt;
+using geobasics_internal::StoreLanes;
+using geobasics_internal::TLanes;
 
 namespace {
 
@@ -75,11 +83,12 @@ const TTMSeries& Series(TGeoEllipsoid Ellipsoid) {
 
 // C[0] sin 2x + C[1] sin 4x + C[2] sin 6x + C[3] sin 8x from sin 2x and cos 2x, by
 // Clenshaw's recurrence: one sine and cosine instead of four sines.
-inline double SineSeries(const double (&C)[4], double Sin2, double Cos2) {
-  const double x = 2.0 * Cos2;
-  double b1 = 0.0, b2 = 0.0;
+template <class T>
+inline T SineSeries(const double (&C)[4], T Sin2, T Cos2) {
+  const T x = 2.0 * Cos2;
+  T b1{}, b2{};
   for (int k = 3; k >= 0; --k) {
-    const double b = C[k] + x * b1 - b2;
+    const T b = C[k] + x * b1 - b2;
     b2 = b1;
     b1 = b;
   }
@@ -93,7 +102,8 @@ inline double ArcOf(double Phi, double SinPhi, double CosPhi, const TTMSeries& S
 // Transverse Mercator about a central meridian L (= longitude - central meridian) away,
 // radians: the series to the eighth power of L, in Horner form in (L cos phi)^2.
 inline void TMForward(double Phi, double L, const TTMSeries& S, double& X, double& Y) {
-  const double sn = std::sin(Phi), c = std::cos(Phi);
+  double sn, c;
+  SinCos(Phi, sn, c);
   const double c2 = c * c;
   const double nu2 = S.Ep2 * c2;
   const double N = S.A2B / std::sqrt(1.0 + nu2);
@@ -113,40 +123,44 @@ inline void TMForward(double Phi, double L, const TTMSeries& S, double& X, doubl
       N * sn * c * L * L * (0.5 + u * (k4 * (1.0 / 24.0) + u * (k6 * (1.0 / 720.0) + u * k8 * (1.0 / 40320.0))));
 }
 
-// Inverse of TMForward: latitude and longitude offset L from the central meridian.
-inline void TMInverse(double X, double Y, const TTMSeries& S, double& Phi, double& L) {
-  const double y = Y * S.InvArcScale;
-  const double sy = std::sin(y), cy = std::cos(y);
-  const double delta = SineSeries(S.Foot, 2.0 * sy * cy, (cy - sy) * (cy + sy));
+// Inverse of TMForward: latitude and longitude offset L from the central meridian. For
+// lanes, false with nothing done when one lies beyond the reach of SinCos.
+template <class T>
+inline bool TMInverse(T X, T Y, const TTMSeries& S, T& Phi, T& L) {
+  const T y = Y * S.InvArcScale;
+  T sy, cy;
+  if (!SinCos(y, sy, cy)) return false;
+  const T delta = SineSeries(S.Foot, 2.0 * sy * cy, (cy - sy) * (cy + sy));
   // phif = y + delta with |delta| < 0.003 on every catalogue ellipsoid: its sine and
   // cosine from those of y and short series in delta (the next terms stay below 1e-21),
   // one sine and cosine fewer.
-  const double delta2 = delta * delta;
-  const double sd = delta * (1.0 - delta2 * (1.0 / 6.0) * (1.0 - delta2 * (1.0 / 20.0)));
-  const double cd = 1.0 - delta2 * 0.5 * (1.0 - delta2 * (1.0 / 12.0) * (1.0 - delta2 * (1.0 / 30.0)));
-  const double phif = y + delta;
-  const double sf = sy * cd + cy * sd, cf = cy * cd - sy * sd;
-  const double nuf2 = S.Ep2 * cf * cf;
-  const double nuf4 = nuf2 * nuf2;
-  const double invCf = 1.0 / cf;
-  const double tf = sf * invCf;
-  const double tf2 = tf * tf;
-  const double tf4 = tf2 * tf2;
+  const T delta2 = delta * delta;
+  const T sd = delta * (1.0 - delta2 * (1.0 / 6.0) * (1.0 - delta2 * (1.0 / 20.0)));
+  const T cd = 1.0 - delta2 * 0.5 * (1.0 - delta2 * (1.0 / 12.0) * (1.0 - delta2 * (1.0 / 30.0)));
+  const T phif = y + delta;
+  const T sf = sy * cd + cy * sd, cf = cy * cd - sy * sd;
+  const T nuf2 = S.Ep2 * cf * cf;
+  const T nuf4 = nuf2 * nuf2;
+  const T invCf = 1.0 / cf;
+  const T tf = sf * invCf;
+  const T tf2 = tf * tf;
+  const T tf4 = tf2 * tf2;
   // The series run in powers of X / Nf.
-  const double d = X * std::sqrt(1.0 + nuf2) * S.InvA2B;
-  const double d2 = d * d;
+  const T d = X * Sqrt(1.0 + nuf2) * S.InvA2B;
+  const T d2 = d * d;
 
-  const double p2 = -1.0 - nuf2;
-  const double p3 = -1.0 - 2.0 * tf2 - nuf2;
-  const double p4 = 5.0 + 3.0 * tf2 + 6.0 * nuf2 - 6.0 * tf2 * nuf2 - 3.0 * nuf4 - 9.0 * tf2 * nuf4;
-  const double p5 = 5.0 + 28.0 * tf2 + 24.0 * tf4 + 6.0 * nuf2 + 8.0 * tf2 * nuf2;
-  const double p6 = -61.0 - 90.0 * tf2 - 45.0 * tf4 - 107.0 * nuf2 + 162.0 * tf2 * nuf2;
-  const double p7 = -61.0 - 662.0 * tf2 - 1320.0 * tf4 - 720.0 * tf4 * tf2;
-  const double p8 = 1385.0 + 3633.0 * tf2 + 4095.0 * tf4 + 1575.0 * tf4 * tf2;
+  const T p2 = -1.0 - nuf2;
+  const T p3 = -1.0 - 2.0 * tf2 - nuf2;
+  const T p4 = 5.0 + 3.0 * tf2 + 6.0 * nuf2 - 6.0 * tf2 * nuf2 - 3.0 * nuf4 - 9.0 * tf2 * nuf4;
+  const T p5 = 5.0 + 28.0 * tf2 + 24.0 * tf4 + 6.0 * nuf2 + 8.0 * tf2 * nuf2;
+  const T p6 = -61.0 - 90.0 * tf2 - 45.0 * tf4 - 107.0 * nuf2 + 162.0 * tf2 * nuf2;
+  const T p7 = -61.0 - 662.0 * tf2 - 1320.0 * tf4 - 720.0 * tf4 * tf2;
+  const T p8 = 1385.0 + 3633.0 * tf2 + 4095.0 * tf4 + 1575.0 * tf4 * tf2;
 
   Phi = phif + tf * d2 *
                    (p2 * 0.5 + d2 * (p4 * (1.0 / 24.0) + d2 * (p6 * (1.0 / 720.0) + d2 * p8 * (1.0 / 40320.0))));
   L = d * invCf * (1.0 + d2 * (p3 * (1.0 / 6.0) + d2 * (p5 * (1.0 / 120.0) + d2 * p7 * (1.0 / 5040.0))));
+  return true;
 }
 
 inline void UTMForwardInZone(double Lat, double Long, int Zone, bool South, const TTMSeries& S, double& Easting,
@@ -165,15 +179,17 @@ inline void UTMForward(double Lat, double Long, const TTMSeries& S, int& Zone, d
   if (Northing < 0.0) Northing += UTMFalseNorthingSouth;
 }
 
-inline void UTMInverse(double Easting, double Northing, int Zone, bool South, const TTMSeries& S, double& Lat,
-                       double& Long) {
-  const double x = (Easting - UTMFalseEasting) * (1.0 / UTMScale);
-  double y = Northing;
+template <class T>
+inline bool UTMInverse(T Easting, T Northing, double CentralMeridian, bool South, const TTMSeries& S, T& Lat,
+                       T& Long) {
+  const T x = (Easting - UTMFalseEasting) * (1.0 / UTMScale);
+  T y = Northing;
   if (South) y -= UTMFalseNorthingSouth;
-  double phi, l;
-  TMInverse(x, y * (1.0 / UTMScale), S, phi, l);
+  T phi, l;
+  if (!TMInverse(x, y * (1.0 / UTMScale), S, phi, l)) return false;
   Lat = phi * RadToDeg;
-  Long = (UTMCentralMeridian(Zone) + l) * RadToDeg;
+  Long = (CentralMeridian + l) * RadToDeg;
+  return true;
 }
 
 void CheckLengths(std::size_t A, std::size_t B) {
@@ -258,7 +274,7 @@ void LatLongToUTMInZone(double Lat, double Long, int Zone, bool South, TGeoEllip
 
 void UTMToLatLong(double Easting, double Northing, int Zone, bool South, TGeoEllipsoid Ellipsoid,
                   double& Lat, double& Long) {
-  UTMInverse(Easting, Northing, Zone, South, Series(Ellipsoid), Lat, Long);
+  UTMInverse(Easting, Northing, UTMCentralMeridian(Zone), South, Series(Ellipsoid), Lat, Long);
 }
 
 void UTMToLatLong(std::span<const double> Easting, std::span<const double> Northing, int Zone, bool South,
@@ -268,7 +284,19 @@ void UTMToLatLong(std::span<const double> Easting, std::span<const double> North
   CheckLengths(n, Lat.size());
   CheckLengths(n, Long.size());
   const TTMSeries& s = Series(Ellipsoid);
-  for (std::size_t i = 0; i < n; ++i) UTMInverse(Easting[i], Northing[i], Zone, South, s, Lat[i], Long[i]);
+  const double centralMeridian = UTMCentralMeridian(Zone);
+  std::size_t i = 0;
+  for (; i + LaneCount <= n; i += LaneCount) {
+    TLanes lat, lon;
+    if (UTMInverse(LoadLanes(&Easting[i]), LoadLanes(&Northing[i]), centralMeridian, South, s, lat, lon)) {
+      StoreLanes(lat, &Lat[i]);
+      StoreLanes(lon, &Long[i]);
+    } else {
+      for (std::size_t k = i; k < i + LaneCount; ++k)
+        UTMInverse(Easting[k], Northing[k], centralMeridian, South, s, Lat[k], Long[k]);
+    }
+  }
+  for (; i < n; ++i) UTMInverse(Easting[i], Northing[i], centralMeridian, South, s, Lat[i], Long[i]);
 }
 
 void LatLongToUPS(double Lat, double Long, TGeoEllipsoid Ellipsoid, double& X, double& Y) {
