@@ -95,32 +95,36 @@ inline T SineSeries(const double (&C)[4], T Sin2, T Cos2) {
   return b1 * Sin2;
 }
 
-inline double ArcOf(double Phi, double SinPhi, double CosPhi, const TTMSeries& S) {
+template <class T>
+inline T ArcOf(T Phi, T SinPhi, T CosPhi, const TTMSeries& S) {
   return S.ArcScale * (Phi + SineSeries(S.Arc, 2.0 * SinPhi * CosPhi, (CosPhi - SinPhi) * (CosPhi + SinPhi)));
 }
 
 // Transverse Mercator about a central meridian L (= longitude - central meridian) away,
-// radians: the series to the eighth power of L, in Horner form in (L cos phi)^2.
-inline void TMForward(double Phi, double L, const TTMSeries& S, double& X, double& Y) {
-  double sn, c;
-  SinCos(Phi, sn, c);
-  const double c2 = c * c;
-  const double nu2 = S.Ep2 * c2;
-  const double N = S.A2B / std::sqrt(1.0 + nu2);
-  const double t = sn / c;
-  const double t2 = t * t;
-  const double u = c2 * L * L;
+// radians: the series to the eighth power of L, in Horner form in (L cos phi)^2. For
+// lanes, false with nothing done when one lies beyond the reach of SinCos.
+template <class T>
+inline bool TMForward(T Phi, T L, const TTMSeries& S, T& X, T& Y) {
+  T sn, c;
+  if (!SinCos(Phi, sn, c)) return false;
+  const T c2 = c * c;
+  const T nu2 = S.Ep2 * c2;
+  const T N = S.A2B / Sqrt(1.0 + nu2);
+  const T t = sn / c;
+  const T t2 = t * t;
+  const T u = c2 * L * L;
 
-  const double k3 = 1.0 - t2 + nu2;
-  const double k4 = 5.0 - t2 + 9.0 * nu2 + 4.0 * nu2 * nu2;
-  const double k5 = 5.0 - 18.0 * t2 + t2 * t2 + 14.0 * nu2 - 58.0 * t2 * nu2;
-  const double k6 = 61.0 - 58.0 * t2 + t2 * t2 + 270.0 * nu2 - 330.0 * t2 * nu2;
-  const double k7 = 61.0 - 479.0 * t2 + 179.0 * t2 * t2 - t2 * t2 * t2;
-  const double k8 = 1385.0 - 3111.0 * t2 + 543.0 * t2 * t2 - t2 * t2 * t2;
+  const T k3 = 1.0 - t2 + nu2;
+  const T k4 = 5.0 - t2 + 9.0 * nu2 + 4.0 * nu2 * nu2;
+  const T k5 = 5.0 - 18.0 * t2 + t2 * t2 + 14.0 * nu2 - 58.0 * t2 * nu2;
+  const T k6 = 61.0 - 58.0 * t2 + t2 * t2 + 270.0 * nu2 - 330.0 * t2 * nu2;
+  const T k7 = 61.0 - 479.0 * t2 + 179.0 * t2 * t2 - t2 * t2 * t2;
+  const T k8 = 1385.0 - 3111.0 * t2 + 543.0 * t2 * t2 - t2 * t2 * t2;
 
   X = N * c * L * (1.0 + u * (k3 * (1.0 / 6.0) + u * (k5 * (1.0 / 120.0) + u * k7 * (1.0 / 5040.0))));
   Y = ArcOf(Phi, sn, c, S) +
       N * sn * c * L * L * (0.5 + u * (k4 * (1.0 / 24.0) + u * (k6 * (1.0 / 720.0) + u * k8 * (1.0 / 40320.0))));
+  return true;
 }
 
 // Inverse of TMForward: latitude and longitude offset L from the central meridian. For
@@ -163,19 +167,21 @@ inline bool TMInverse(T X, T Y, const TTMSeries& S, T& Phi, T& L) {
   return true;
 }
 
-inline void UTMForwardInZone(double Lat, double Long, int Zone, bool South, const TTMSeries& S, double& Easting,
-                             double& Northing) {
-  double x, y;
-  TMForward(Lat * DegToRad, Long * DegToRad - UTMCentralMeridian(Zone), S, x, y);
+template <class T>
+inline bool UTMForwardInZone(T Lat, T Long, T CentralMeridian, bool South, const TTMSeries& S, T& Easting,
+                             T& Northing) {
+  T x, y;
+  if (!TMForward(Lat * DegToRad, Long * DegToRad - CentralMeridian, S, x, y)) return false;
   Easting = UTMScale * x + UTMFalseEasting;
   Northing = UTMScale * y;
   if (South) Northing += UTMFalseNorthingSouth;
+  return true;
 }
 
 inline void UTMForward(double Lat, double Long, const TTMSeries& S, int& Zone, double& Easting, double& Northing) {
   char letter;
   GeoToUTMZone(Lat, Long, Zone, letter);
-  UTMForwardInZone(Lat, Long, Zone, false, S, Easting, Northing);
+  UTMForwardInZone(Lat, Long, UTMCentralMeridian(Zone), false, S, Easting, Northing);
   if (Northing < 0.0) Northing += UTMFalseNorthingSouth;
 }
 
@@ -264,12 +270,30 @@ void LatLongToUTM(std::span<const double> Lat, std::span<const double> Long, TGe
   CheckLengths(n, Easting.size());
   CheckLengths(n, Northing.size());
   const TTMSeries& s = Series(Ellipsoid);
-  for (std::size_t i = 0; i < n; ++i) UTMForward(Lat[i], Long[i], s, Zone[i], Easting[i], Northing[i]);
+  std::size_t i = 0;
+  for (; i + LaneCount <= n; i += LaneCount) {
+    double centralMeridian[LaneCount];
+    for (std::size_t k = 0; k < LaneCount; ++k) {
+      char letter;
+      GeoToUTMZone(Lat[i + k], Long[i + k], Zone[i + k], letter);
+      centralMeridian[k] = UTMCentralMeridian(Zone[i + k]);
+    }
+    TLanes e, north;
+    if (UTMForwardInZone(LoadLanes(&Lat[i]), LoadLanes(&Long[i]), LoadLanes(centralMeridian), false, s, e, north)) {
+      StoreLanes(e, &Easting[i]);
+      StoreLanes(north, &Northing[i]);
+      for (std::size_t k = i; k < i + LaneCount; ++k)
+        if (Northing[k] < 0.0) Northing[k] += UTMFalseNorthingSouth;
+    } else {
+      for (std::size_t k = i; k < i + LaneCount; ++k) UTMForward(Lat[k], Long[k], s, Zone[k], Easting[k], Northing[k]);
+    }
+  }
+  for (; i < n; ++i) UTMForward(Lat[i], Long[i], s, Zone[i], Easting[i], Northing[i]);
 }
 
 void LatLongToUTMInZone(double Lat, double Long, int Zone, bool South, TGeoEllipsoid Ellipsoid,
                         double& Easting, double& Northing) {
-  UTMForwardInZone(Lat, Long, Zone, South, Series(Ellipsoid), Easting, Northing);
+  UTMForwardInZone(Lat, Long, UTMCentralMeridian(Zone), South, Series(Ellipsoid), Easting, Northing);
 }
 
 void UTMToLatLong(double Easting, double Northing, int Zone, bool South, TGeoEllipsoid Ellipsoid,

@@ -35,6 +35,8 @@ inline TLanes operator+(double A, TLanes B) { return Splat(A) + B; }
 inline TLanes operator-(double A, TLanes B) { return Splat(A) - B; }
 inline TLanes operator*(double A, TLanes B) { return Splat(A) * B; }
 inline TLanes operator/(double A, TLanes B) { return Splat(A) / B; }
+inline TLanes operator-(TLanes A) { return {-A.Lo, -A.Hi}; }
+inline TLanes& operator+=(TLanes& A, double B) { return A = A + B; }
 inline TLanes& operator-=(TLanes& A, double B) { return A = A - B; }
 
 inline double Lane(const TLanes& V, std::size_t I) { return I < 2 ? V.Lo[I] : V.Hi[I - 2]; }
@@ -58,10 +60,21 @@ inline TLanes Sqrt(TLanes V) {
 }
 
 // Whether |V| <= Limit in every lane (false for NaN).
+inline bool AllWithin(double V, double Limit) { return std::fabs(V) <= Limit; }
+
 inline bool AllWithin(const TLanes& V, double Limit) {
   bool within = true;
   for (std::size_t i = 0; i < LaneCount; ++i) within &= std::fabs(Lane(V, i)) <= Limit;
   return within;
+}
+
+// Whether V != 0 in every lane (true for NaN).
+inline bool AllNonZero(double V) { return V != 0.0; }
+
+inline bool AllNonZero(const TLanes& V) {
+  bool nonZero = true;
+  for (std::size_t i = 0; i < LaneCount; ++i) nonZero &= Lane(V, i) != 0.0;
+  return nonZero;
 }
 
 }  // namespace vrk::geobasics_internal
