@@ -39,15 +39,27 @@ constexpr double RadToDeg = 180.0 / std::numbers::pi;
 // The series of one ellipsoid, prepared once: the meridian arc and its inverse (the
 // footpoint latitude) as sums of sines of even multiples of the angle, in the third
 // flattening n to the fifth power, and the factors of the Transverse Mercator series.
+// Each sum is kept as a cubic in cos 2x that, times sin 2x, gives it (SineSeries).
 struct TTMSeries {
   double A2B;           // a^2 / b: the radius of curvature N is A2B / sqrt(1 + ep2 cos^2)
   double InvA2B;
   double Ep2;           // second eccentricity squared
   double ArcScale;      // the mean radius of the arc
   double InvArcScale;
-  double Arc[4];   // coefficients of sin 2phi .. sin 8phi in the arc
-  double Foot[4];  // coefficients of sin 2y .. sin 8y in the footpoint latitude
+  double Arc[4];   // the arc's sines of 2phi .. 8phi, as the cubic
+  double Foot[4];  // the footpoint latitude's sines of 2y .. 8y, as the cubic
 };
+
+// C[0] sin 2x + C[1] sin 4x + C[2] sin 6x + C[3] sin 8x is sin 2x times
+// sum C[k] U_k(cos 2x), U_k the Chebyshev polynomials of the second kind: the
+// coefficients of that cubic in cos 2x.
+void SinesToCubic(double (&C)[4]) {
+  const double c0 = C[0], c1 = C[1], c2 = C[2], c3 = C[3];
+  C[0] = c0 - c2;
+  C[1] = 2.0 * c1 - 4.0 * c3;
+  C[2] = 4.0 * c2;
+  C[3] = 8.0 * c3;
+}
 
 TTMSeries MakeSeries(const TEllipsoidAxes& e) {
   TTMSeries s{};
@@ -66,6 +78,8 @@ TTMSeries MakeSeries(const TEllipsoidAxes& e) {
   s.Foot[1] = 21.0 * n2 / 16.0 - 55.0 * n4 / 32.0;
   s.Foot[2] = 151.0 * n3 / 96.0 - 417.0 * n5 / 128.0;
   s.Foot[3] = 1097.0 * n4 / 512.0;
+  SinesToCubic(s.Arc);
+  SinesToCubic(s.Foot);
   return s;
 }
 
@@ -81,18 +95,11 @@ const TTMSeries& Series(TGeoEllipsoid Ellipsoid) {
   return table[Ellipsoid];
 }
 
-// C[0] sin 2x + C[1] sin 4x + C[2] sin 6x + C[3] sin 8x from sin 2x and cos 2x, by
-// Clenshaw's recurrence: one sine and cosine instead of four sines.
+// A sum of sines of 2x .. 8x from sin 2x and cos 2x and its cubic P (SinesToCubic):
+// one sine and cosine instead of four sines, the cubic summed as a tree of pairs.
 template <class T>
-inline T SineSeries(const double (&C)[4], T Sin2, T Cos2) {
-  const T x = 2.0 * Cos2;
-  T b1{}, b2{};
-  for (int k = 3; k >= 0; --k) {
-    const T b = C[k] + x * b1 - b2;
-    b2 = b1;
-    b1 = b;
-  }
-  return b1 * Sin2;
+inline T SineSeries(const double (&P)[4], T Sin2, T Cos2) {
+  return Sin2 * ((P[0] + P[1] * Cos2) + Cos2 * Cos2 * (P[2] + P[3] * Cos2));
 }
 
 template <class T>

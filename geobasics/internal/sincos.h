@@ -15,7 +15,9 @@ namespace sincos_detail {
 constexpr double Factorial(int N) { return N <= 1 ? 1.0 : N * Factorial(N - 1); }
 
 // Taylor series of the sine and cosine of H, |H| <= pi/4, to H^17 and H^16: the first
-// term left out stays below 5e-18, under a tenth of the last bit of the result.
+// term left out stays below 5e-18, under a tenth of the last bit of the result. Both
+// series are summed as trees of pairs (Estrin's scheme) in z = H^2, so that few steps
+// wait on each other.
 template <class T>
 inline void SinCosQuarter(T H, T& Sin, T& Cos) {
   constexpr double s3 = -1.0 / Factorial(3), s5 = 1.0 / Factorial(5), s7 = -1.0 / Factorial(7),
@@ -24,9 +26,13 @@ inline void SinCosQuarter(T H, T& Sin, T& Cos) {
   constexpr double c2 = -1.0 / Factorial(2), c4 = 1.0 / Factorial(4), c6 = -1.0 / Factorial(6),
                    c8 = 1.0 / Factorial(8), c10 = -1.0 / Factorial(10), c12 = 1.0 / Factorial(12),
                    c14 = -1.0 / Factorial(14), c16 = 1.0 / Factorial(16);
-  const T h2 = H * H;
-  Sin = H + H * h2 * (s3 + h2 * (s5 + h2 * (s7 + h2 * (s9 + h2 * (s11 + h2 * (s13 + h2 * (s15 + h2 * s17)))))));
-  Cos = 1.0 + h2 * (c2 + h2 * (c4 + h2 * (c6 + h2 * (c8 + h2 * (c10 + h2 * (c12 + h2 * (c14 + h2 * c16)))))));
+  const T z = H * H;
+  const T z2 = z * z;
+  const T z4 = z2 * z2;
+  const T sinSum = (s3 + z * s5) + z2 * (s7 + z * s9) + z4 * ((s11 + z * s13) + z2 * (s15 + z * s17));
+  const T cosSum = (c2 + z * c4) + z2 * (c6 + z * c8) + z4 * ((c10 + z * c12) + z2 * (c14 + z * c16));
+  Sin = H + H * z * sinSum;
+  Cos = 1.0 + z * cosSum;
 }
 
 }  // namespace sincos_detail
