@@ -13,6 +13,7 @@
 namespace vrk {
 
 using geobasics_internal::AllNonZero;
+using geobasics_internal::AllPositive;
 using geobasics_internal::AllWithin;
 using geobasics_internal::Axes;
 using geobasics_internal::LaneCount;
@@ -30,9 +31,9 @@ constexpr double ArcSecToRad = std::numbers::pi / 180.0 / 3600.0;
 // Beyond this a tangent's square would overflow: the angle is a right angle to within
 // 1e-150 and its sine and cosine are taken as such.
 constexpr double HugeTangent = 1e150;
-// The datum shift moves a position by far less than this angle (rad), within which
-// the arc tangent's series below is exact to 1e-21.
-constexpr double SmallAngle = 1.0 / 64.0;
+// The datum shift turns a position by far less than this angle (rad: 25 km on the
+// earth), within which the arc tangent's series to the fifth power is exact to 2e-18.
+constexpr double SmallAngle = 1.0 / 256.0;
 
 // What the geocentric conversions need of an ellipsoid, prepared once.
 struct TGeocentric {
@@ -80,7 +81,7 @@ template <class T>
 inline bool SmallAtan(T Tan, T& Angle) {
   if (!AllWithin(Tan, SmallAngle)) return false;
   const T t2 = Tan * Tan;
-  Angle = Tan + Tan * t2 * (-1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (-1.0 / 7.0 + t2 * (1.0 / 9.0))));
+  Angle = Tan + Tan * t2 * (-1.0 / 3.0 + t2 * (1.0 / 5.0));
   return true;
 }
 
@@ -100,19 +101,21 @@ inline void ToCartesian(double Lat, double Long, double Height, const TGeocentri
   CartesianOf(std::sin(phi), std::cos(phi), std::sin(lambda), std::cos(lambda), Height, E, X, Y, Z);
 }
 
-// Bowring's closed form for the latitude's tangent, sine and cosine and the distance P
-// from the polar axis; the sines and cosines of its two angles come from their
-// tangents. False on the polar axis, where it divides by zero.
+// Bowring's closed form: the distance P from the polar axis and the latitude's tangent
+// as Num / Den; the sine and cosine of its auxiliary angle come from its tangent.
+// False on the polar axis, where it divides by zero.
 template <class T>
-inline bool Bowring(T X, T Y, T Z, const TGeocentric& E, T& P, T& TanPhi, T& SinPhi, T& CosPhi) {
+inline bool Bowring(T X, T Y, T Z, const TGeocentric& E, T& P, T& Num, T& Den) {
   const double a = E.a, e2 = E.e2, f = E.f;
-  P = Sqrt(X * X + Y * Y);
+  const T p2 = X * X + Y * Y;
+  P = Sqrt(p2);
   if (!AllNonZero(P)) return false;
-  const T r = Sqrt(P * P + Z * Z);
+  const T r = Sqrt(p2 + Z * Z);
   T sinMu, cosMu;
   if (!SinCosOfAtan(Z / P * ((1.0 - f) + e2 * a / r), sinMu, cosMu)) return false;
-  TanPhi = (Z * (1.0 - f) + e2 * a * sinMu * sinMu * sinMu) / ((1.0 - f) * (P - e2 * a * cosMu * cosMu * cosMu));
-  return SinCosOfAtan(TanPhi, SinPhi, CosPhi);
+  Num = Z * (1.0 - f) + e2 * a * sinMu * sinMu * sinMu;
+  Den = (1.0 - f) * (P - e2 * a * cosMu * cosMu * cosMu);
+  return true;
 }
 
 template <class T>
@@ -121,8 +124,10 @@ inline T HeightOf(T P, T Z, T SinPhi, T CosPhi, const TGeocentric& E) {
 }
 
 inline void ToGeo(double X, double Y, double Z, const TGeocentric& E, double& Lat, double& Long, double& Height) {
-  double p, tanPhi, sinPhi, cosPhi;
-  if (Bowring(X, Y, Z, E, p, tanPhi, sinPhi, cosPhi)) {
+  double p, num, den, sinPhi, cosPhi;
+  if (Bowring(X, Y, Z, E, p, num, den)) {
+    const double tanPhi = num / den;
+    SinCosOfAtan(tanPhi, sinPhi, cosPhi);
     Lat = std::atan(tanPhi) * RadToDeg;
     Long = std::atan2(Y, X) * RadToDeg;
   } else {
@@ -176,8 +181,9 @@ inline void Rotate(const THelmertStep& S, T& X, T& Y, T& Z) {
 // The transformation off the polar axis, its latitude and longitude found as small
 // turns from the given ones instead of by arc tangents: the shift between datums is
 // hundreds of metres, a few 1e-5 rad. False, with nothing done, where the turn exceeds
-// SmallAngle (near the poles), on the axis, and for lanes where SinCos or SinCosOfAtan
-// would take another way. The longitude may come out beyond +-180 by the turn.
+// SmallAngle (near the poles), on the axis, deep inside the earth (Bowring's Den not
+// positive), and for lanes where SinCos or SinCosOfAtan would take another way. The
+// longitude may come out beyond +-180 by the turn.
 template <class T>
 inline bool HelmertNear(const THelmertStep& Src, const THelmertStep& Dst, T Lat, T Long, T Height, T& LatOut,
                         T& LongOut, T& HeightOut) {
@@ -189,8 +195,10 @@ inline bool HelmertNear(const THelmertStep& Src, const THelmertStep& Dst, T Lat,
   CartesianOf(sinPhi, cosPhi, sinLambda, cosLambda, Height, *Src.Ellipsoid, X, Y, Z);
   Rotate(Src, X, Y, Z);
   Rotate(Dst, X, Y, Z);
-  T p, tanPhi, sinPhiOut, cosPhiOut;
-  if (!Bowring(X, Y, Z, *Dst.Ellipsoid, p, tanPhi, sinPhiOut, cosPhiOut)) return false;
+  T p, num, den;
+  if (!Bowring(X, Y, Z, *Dst.Ellipsoid, p, num, den) || !AllPositive(den)) return false;
+  const T hypot = Sqrt(num * num + den * den);
+  const T sinPhiOut = num / hypot, cosPhiOut = den / hypot;
   // The tangents of the turns: sin(b - a) / cos(b - a) from the sines and cosines.
   T turnPhi, turnLambda;
   if (!SmallAtan((sinPhiOut * cosPhi - cosPhiOut * sinPhi) / (cosPhiOut * cosPhi + sinPhiOut * sinPhi), turnPhi) ||

@@ -77,4 +77,13 @@ inline bool AllNonZero(const TLanes& V) {
   return nonZero;
 }
 
+// Whether V > 0 in every lane (false for NaN).
+inline bool AllPositive(double V) { return V > 0.0; }
+
+inline bool AllPositive(const TLanes& V) {
+  bool positive = true;
+  for (std::size_t i = 0; i < LaneCount; ++i) positive &= Lane(V, i) > 0.0;
+  return positive;
+}
+
 }  // namespace vrk::geobasics_internal
