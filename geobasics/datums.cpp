@@ -56,7 +56,8 @@ const TGeocentric& Geocentric(TGeoEllipsoid Ellipsoid) {
   return table[Ellipsoid];
 }
 
-// Sine and cosine of atan(T), without the arc tangent.
+// Sine and cosine of atan(T), without the arc tangent; always true, as the lanes'
+// version below is when it succeeds.
 inline bool SinCosOfAtan(double T, double& Sin, double& Cos) {
   if (std::fabs(T) > HugeTangent) {
     Sin = std::copysign(1.0, T);
@@ -197,8 +198,8 @@ inline bool HelmertNear(const THelmertStep& Src, const THelmertStep& Dst, T Lat,
   Rotate(Dst, X, Y, Z);
   T p, num, den;
   if (!Bowring(X, Y, Z, *Dst.Ellipsoid, p, num, den) || !AllPositive(den)) return false;
-  const T hypot = Sqrt(num * num + den * den);
-  const T sinPhiOut = num / hypot, cosPhiOut = den / hypot;
+  const T length = Sqrt(num * num + den * den);
+  const T sinPhiOut = num / length, cosPhiOut = den / length;
   // The tangents of the turns: sin(b - a) / cos(b - a) from the sines and cosines.
   T turnPhi, turnLambda;
   if (!SmallAtan((sinPhiOut * cosPhi - cosPhiOut * sinPhi) / (cosPhiOut * cosPhi + sinPhiOut * sinPhi), turnPhi) ||
