@@ -4,9 +4,10 @@
 // 269, geographic in and out). Each benchmark iteration converts the whole array in one
 // call of a Run... function, so that callgrind counts per point are
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*namespace)::Run*'
-//     build/release/bench/bench_proj --benchmark_filter=<name>
-// divided by (iterations x PointCount); wall-clock figures want
-//   --benchmark_repetitions=15 --benchmark_report_aggregates_only=true (the median).
+//     build/release/bench/bench_proj --benchmark_filter=<name> --benchmark_min_time=0
+// divided by (iterations x PointCount) (bench/proj/callgrind.sh does this); timings
+// want --benchmark_repetitions=15 --benchmark_report_aggregates_only=true and the
+// medians' CPU times, compared with PROJ's in the same run on a busy machine.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
