@@ -64,9 +64,11 @@ void HelmertTransform(int Source, std::span<const double> Lat, std::span<const d
                       std::span<const double> Height, int Target, std::span<double> LatOut,
                       std::span<double> LongOut, std::span<double> HeightOut, std::span<int> Status);
 
-// Geodetic coordinates of an earth-centred position, in closed form. On the polar axis
-// the latitude is +-90 with the sign of Z (+90 at the centre), the longitude 0 and the
-// height that above the pole.
+// Geodetic coordinates of an earth-centred position, in closed form (one step of
+// Bowring's): on WGS 84 within 2 um in position and 0.2 um in height for heights within
+// 10 km of the ellipsoid, 5 um up to 1000 km. On the polar axis the latitude is +-90
+// with the sign of Z (+90 at the centre), the longitude 0 and the height that above the
+// pole.
 void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, double& Lat,
                     double& Long, double& Height);
 
@@ -74,7 +76,9 @@ void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, doubl
 // Status: 0 done; -1 source datum, -2 target datum, -3 latitude outside -90..90, -4
 // longitude outside -180..180, the last failing test winning. With both datums valid the
 // transformation is made even for status -3 or -4; with either invalid the outputs are
-// the inputs unchanged.
+// the inputs unchanged. The geodetic step back is CartesianToGeo's closed form, its
+// angles found as small turns from the given ones (exact to 1e-17 rad) away from the
+// poles.
 int HelmertTransform(int Source, double Lat, double Long, double Height, int Target,
                      double& LatOut, double& LongOut, double& HeightOut);
 

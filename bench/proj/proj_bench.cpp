@@ -3,10 +3,11 @@
 // the seven-parameter transformation from Ordnance Survey 1936 to WGS 84 (datum 183 to
 // 269, geographic in and out). Each benchmark iteration converts the whole array in one
 // call of a Run... function, so that callgrind counts per point are
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*Run*'
-//     build/release/bench/bench_proj --benchmark_filter=<name>
-// divided by (iterations x PointCount); wall-clock figures want
-//   --benchmark_repetitions=15 --benchmark_report_aggregates_only=true (the median).
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*namespace)::Run*'
+//     build/release/bench/bench_proj --benchmark_filter=<name> --benchmark_min_time=0
+// divided by (iterations x PointCount) (bench/proj/callgrind.sh does this); timings
+// want --benchmark_repetitions=15 --benchmark_report_aggregates_only=true and the
+// medians' CPU times, compared with PROJ's in the same run on a busy machine.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -89,10 +90,11 @@ std::size_t Trans(PJ* Pj, PJ_DIRECTION Direction, double* X, double* Y, double* 
                             Z ? sizeof(double) : 0, Z ? PointCount : 0, nullptr, 0, 0);
 }
 
-// PROJ prepares some of its state on first use; callgrind counts only what follows.
-void WarmUp(PJ* Pj) {
-  double x = 0.1, y = 0.8, z = 0.0;
-  proj_trans_generic(Pj, PJ_FWD, &x, sizeof x, 1, &y, sizeof y, 1, &z, sizeof z, 1, nullptr, 0, 0);
+// PROJ prepares some of its state on the first use of each direction (reading its
+// database among others); callgrind counts only what follows.
+void WarmUp(PJ* Pj, PJ_DIRECTION Direction, double X, double Y) {
+  double z = 0.0;
+  proj_trans_generic(Pj, Direction, &X, sizeof X, 1, &Y, sizeof Y, 1, &z, sizeof z, 1, nullptr, 0, 0);
 }
 
 // ---- UTM forward
@@ -143,7 +145,7 @@ void BM_UTMForward_Proj(benchmark::State& State) {
   const TArrays& a = Zone32();
   const TProj p("+proj=utm +zone=32 +ellps=WGS84");
   std::vector<double> x(PointCount), y(PointCount);
-  WarmUp(p.Get());
+  WarmUp(p.Get(), PJ_FWD, 0.1, 0.8);
   for (auto _ : State) {
     RunProjUTM(p.Get(), a, x, y);
     benchmark::DoNotOptimize(x.data());
@@ -201,7 +203,7 @@ void BM_UTMInverse_Proj(benchmark::State& State) {
   const TArrays& a = Zone32();
   const TProj p("+proj=utm +zone=32 +ellps=WGS84");
   std::vector<double> x(PointCount), y(PointCount);
-  WarmUp(p.Get());
+  WarmUp(p.Get(), PJ_INV, 500000.0, 5000000.0);
   for (auto _ : State) {
     RunProjUTMInverse(p.Get(), a, x, y);
     benchmark::DoNotOptimize(x.data());
@@ -269,7 +271,7 @@ void BM_Helmert_Proj(benchmark::State& State) {
       "+step +proj=helmert +x=446.448 +y=-125.157 +z=542.06 +rx=0.15 +ry=0.247 +rz=0.8421 +s=-20.49 "
       "+convention=position_vector +step +inv +proj=cart +ellps=WGS84");
   std::vector<double> x(PointCount), y(PointCount), z(PointCount);
-  WarmUp(p.Get());
+  WarmUp(p.Get(), PJ_FWD, -0.03, 0.9);
   for (auto _ : State) {
     RunProjHelmert(p.Get(), a, x, y, z);
     benchmark::DoNotOptimize(x.data());

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -95,6 +96,60 @@ TEST(ArrayForms, GeocentricAndDatumShiftEqualTheSingleForms) {
       ASSERT_EQ(Bits(lat1), Bits(lat[i])) << i;
       ASSERT_EQ(Bits(lon1), Bits(lon[i])) << i;
       ASSERT_EQ(Bits(h1), Bits(h[i])) << i;
+    }
+  }
+}
+
+// One awkward value among ordinary neighbours, at each place of a short run: the array
+// forms must treat it as the single form does without disturbing the others.
+TEST(ArrayForms, AwkwardValuesAmongOrdinaryOnesEqualTheSingleForms) {
+  constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  constexpr std::size_t RunLength = 9;
+  // Latitude, longitude, height (also read as easting, northing) put in one place.
+  const double awkward[][3] = {
+      {Nan, 10, 0},          {10, Nan, 0},          {200, 10, 0},          {-200, 10, 0},
+      {10, 200, 0},          {10, -200, 0},         {10, 10, Nan},         {89.999, 10, 0},
+      {-90, 10, 0},          {45, 10, -6300000.0},  {45, 10, 1e300},       {Inf, 10, 0},
+      {500000, 3e7, 0},      {500000, -3e7, 0},     {500000, Inf, 0},      {-Inf, 5e6, 0}};
+  for (const auto& odd : awkward) {
+    for (std::size_t place = 0; place < RunLength; ++place) {
+      std::vector<double> a(RunLength), b(RunLength), h(RunLength);
+      for (std::size_t i = 0; i < RunLength; ++i) {
+        a[i] = 50.0 + 0.5 * static_cast<double>(i);
+        b[i] = 1.0 + 0.25 * static_cast<double>(i);
+        h[i] = 100.0;
+      }
+      a[place] = odd[0];
+      b[place] = odd[1];
+      h[place] = odd[2];
+      std::vector<int> zone(RunLength), status(RunLength);
+      std::vector<double> e(RunLength), n(RunLength), lat(RunLength), lon(RunLength), ht(RunLength);
+      LatLongToUTM(a, b, gelWGS84, zone, e, n);
+      // Easting and northing: the latitude's and longitude's places, scaled to metres.
+      std::vector<double> east(RunLength), north(RunLength);
+      for (std::size_t i = 0; i < RunLength; ++i) {
+        east[i] = i == place ? odd[0] : 400000.0 + 1000.0 * a[i];
+        north[i] = i == place ? odd[1] : 100000.0 * a[i];
+      }
+      UTMToLatLong(east, north, 31, false, gelWGS84, lat, lon);
+      std::vector<double> lat2(RunLength), lon2(RunLength);
+      HelmertTransform(183, a, b, h, GeoDatumWGS84, lat2, lon2, ht, status);
+      for (std::size_t i = 0; i < RunLength; ++i) {
+        int z1;
+        double e1, n1, lat1, lon1, h1;
+        LatLongToUTM(a[i], b[i], gelWGS84, z1, e1, n1);
+        ASSERT_EQ(z1, zone[i]) << odd[0] << " " << place << " " << i;
+        ASSERT_EQ(Bits(e1), Bits(e[i])) << odd[0] << " " << place << " " << i;
+        ASSERT_EQ(Bits(n1), Bits(n[i])) << odd[0] << " " << place << " " << i;
+        UTMToLatLong(east[i], north[i], 31, false, gelWGS84, lat1, lon1);
+        ASSERT_EQ(Bits(lat1), Bits(lat[i])) << odd[0] << " " << place << " " << i;
+        ASSERT_EQ(Bits(lon1), Bits(lon[i])) << odd[0] << " " << place << " " << i;
+        ASSERT_EQ(HelmertTransform(183, a[i], b[i], h[i], GeoDatumWGS84, lat1, lon1, h1), status[i]);
+        ASSERT_EQ(Bits(lat1), Bits(lat2[i])) << odd[0] << " " << place << " " << i;
+        ASSERT_EQ(Bits(lon1), Bits(lon2[i])) << odd[0] << " " << place << " " << i;
+        ASSERT_EQ(Bits(h1), Bits(ht[i])) << odd[0] << " " << place << " " << i;
+      }
     }
   }
 }
