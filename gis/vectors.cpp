@@ -377,6 +377,7 @@ TVectorImport ImportVectors(TGeoMap& Map, const std::string& FileName, bool Take
   }
   // Each landmark is added through the template, so that OnLandMarkAction sees it whole.
   TTemplateKeeper keep{Map, Map.GetLandMarkTemplate()};
+  const TGeoMap::TPaintBatch batch(Map);
   for (const TLandMark& lm : r.LandMarks) {
     Map.SetLandMarkTemplate(lm);
     Map.AddLandMark(lm.Latitude, lm.Longitude, lm.Altitude);
@@ -488,6 +489,8 @@ void ExportTracksGpx(const TGeoMap& Map, const std::string& FileName, bool WithM
   }
   Finish(gdal, std::move(ds), FileName);
 }
+
+bool HasVectorExtension(const std::string& FileName) { return FormatOf(FileName) != nullptr; }
 
 bool IsVectorFile(const std::string& FileName) {
   TGdalScope gdal;

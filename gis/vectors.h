@@ -71,6 +71,10 @@ void ExportLandMarks(const TGeoMap& Map, const std::string& FileName);
 // Raises EVrkGisError as ExportLandMarks does.
 void ExportTracksGpx(const TGeoMap& Map, const std::string& FileName, bool WithMouseTrace);
 
+// Whether FileName's extension names a format ExportLandMarks writes (letter case
+// ignored).
+bool HasVectorExtension(const std::string& FileName);
+
 // Whether OGR opens FileName as a vector file of the formats above. Raises nothing.
 bool IsVectorFile(const std::string& FileName);
 
