@@ -5,6 +5,7 @@
 #include <ogr_spatialref.h>
 
 #include <mutex>
+#include <string>
 
 #include "gis/giserror.h"
 
@@ -58,6 +59,11 @@ TDataset OpenLocalRaster(const std::string& FileName) {
 TDataset OpenLocalVector(const std::string& FileName) {
   static const char* const drivers[] = {"GPX", "KML", "GeoJSON", "GPKG", "ESRI Shapefile", "FlatGeobuf", nullptr};
   return OpenLocal(FileName, GDAL_OF_VECTOR, drivers);
+}
+
+bool IsGpxLinePoints(GDALDatasetH Dataset, const std::string& Layer) {
+  return std::string(GDALGetDriverShortName(GDALGetDatasetDriver(Dataset))) == "GPX" &&
+         (Layer == "route_points" || Layer == "track_points");
 }
 
 TSrs MakeSrs(const TGdalScope& Gdal, const std::string& Text) {

@@ -64,12 +64,15 @@ int Field(TGdalScope& Gdal, OGRLayer& L, const std::string& FileName, const char
 }
 
 TLayerOut MakeLayer(TGdalScope& Gdal, GDALDataset& D, const std::string& FileName, const std::string& Name,
-                    OGRwkbGeometryType Type) {
+                    OGRwkbGeometryType Type, bool SpatialIndex) {
   OGRSpatialReference wgs84;
   wgs84.SetWellKnownGeogCS("WGS84");
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   TLayerOut o;
-  o.Layer = D.CreateLayer(Name.c_str(), Type == wkbNone ? nullptr : &wgs84, Type, nullptr);
+  // GeoPackage's R-tree costs three times the rest of the writing.
+  const char* const noIndex[] = {"SPATIAL_INDEX=NO", nullptr};
+  o.Layer = D.CreateLayer(Name.c_str(), Type == wkbNone ? nullptr : &wgs84, Type,
+                          SpatialIndex ? nullptr : const_cast<char**>(noIndex));
   if (!o.Layer) Gdal.Raise(FileName, "cannot create layer " + Name);
   OGRLayer& l = *o.Layer;
   o.Kind = Field(Gdal, l, FileName, "kind", OFTString);
@@ -139,7 +142,7 @@ bool KindByName(const std::string& Name, TgdbItem& Kind) {
 }  // namespace
 
 TGeoDBExport ExportGeoDBItems(TGeoDB& Db, const std::string& FileName, const std::vector<int32_t>& Entries,
-                              const TGisProgress& Progress) {
+                              const TGisProgress& Progress, bool SpatialIndex) {
   TGdalScope gdal;
   if (FileName.rfind("/vsi", 0) == 0 || FileName.find("://") != std::string::npos)
     throw EVrkGisError(FileName + ": only files on this machine are written");
@@ -164,11 +167,11 @@ TGeoDBExport ExportGeoDBItems(TGeoDB& Db, const std::string& FileName, const std
       const std::string name = folder + "/" + prefix + l;
       for (const char* e : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) DeleteFile(name + e);
     }
-  TLayerOut towns = MakeLayer(gdal, d, FileName, prefix + "towns", wkbPoint);
-  TLayerOut lines = MakeLayer(gdal, d, FileName, prefix + "lines", wkbLineString);
-  TLayerOut polygons = MakeLayer(gdal, d, FileName, prefix + "polygons", wkbPolygon);
+  TLayerOut towns = MakeLayer(gdal, d, FileName, prefix + "towns", wkbPoint, SpatialIndex);
+  TLayerOut lines = MakeLayer(gdal, d, FileName, prefix + "lines", wkbLineString, SpatialIndex);
+  TLayerOut polygons = MakeLayer(gdal, d, FileName, prefix + "polygons", wkbPolygon, SpatialIndex);
   TLayerOut objects;
-  if (!shp) objects = MakeLayer(gdal, d, FileName, "objects", wkbNone);
+  if (!shp) objects = MakeLayer(gdal, d, FileName, "objects", wkbNone, false);
 
   std::vector<int32_t> all = Entries;
   if (all.empty())
@@ -249,6 +252,7 @@ TGeoDBImport ImportGeoDBItems(TGeoDB& Db, const std::string& FileName, TgdbItem 
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   for (OGRLayer* layer : Ds(ds)->GetLayers()) {
     const std::string layerName = layer->GetName();
+    if (IsGpxLinePoints(static_cast<GDALDatasetH>(ds.get()), layerName)) continue;
     OGRFeatureDefn* defn = layer->GetLayerDefn();
     const auto index = [&](const char* Name) { return defn->GetFieldIndex(Name); };
     const int kind = index("kind"), name = index("name"), entry = index("entry"), date = index("date"), ui1 = index("user_int1"),

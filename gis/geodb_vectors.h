@@ -34,10 +34,12 @@ struct TGeoDBExport {
 
 // Writes the database's entries Entries (all when empty) to FileName, a GeoPackage
 // (.gpkg) or a shapefile (.shp: the layers become FileName's base name followed by
-// _towns, _lines and _polygons), in one transaction where the format has them.
-// Raises EVrkGisError for another extension or when OGR fails.
+// _towns, _lines and _polygons), in one transaction where the format has them. A
+// GeoPackage gets a spatial index (R-tree) only when SpatialIndex is set: building
+// it takes three times as long as the rest, and GIS tools that copy the data on
+// build their own. Raises EVrkGisError for another extension or when OGR fails.
 TGeoDBExport ExportGeoDBItems(TGeoDB& Db, const std::string& FileName, const std::vector<int32_t>& Entries = {},
-                              const TGisProgress& Progress = nullptr);
+                              const TGisProgress& Progress = nullptr, bool SpatialIndex = false);
 
 struct TGeoDBImport {
   int32_t Items = 0;    // items added

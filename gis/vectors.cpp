@@ -370,9 +370,7 @@ TVectorImport ImportVectors(TGeoMap& Map, const std::string& FileName, bool Take
   const bool gpx = driver == "GPX", kml = driver == "KML";
   TReader r{gdal, FileName, Map.GetLandMarkTemplate(), TakeTracks, {}, {}, {}};
   for (OGRLayer* layer : Ds(ds)->GetLayers()) {
-    // GPX gives the points of routes and tracks also as layers of their own.
-    const std::string name = layer->GetName();
-    if (gpx && (name == "route_points" || name == "track_points")) continue;
+    if (IsGpxLinePoints(static_cast<GDALDatasetH>(ds.get()), layer->GetName())) continue;
     r.ReadLayer(*layer, gpx, kml);
   }
   // Each landmark is added through the template, so that OnLandMarkAction sees it whole.

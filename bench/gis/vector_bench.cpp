@@ -1,5 +1,6 @@
-// The OGR-based landmark import: 100,000 GPX waypoints read as landmarks, and as
-// yardstick ogr2ogr converting the same file to GeoJSON, in the same run.
+// The OGR-based vector formats: 100,000 GPX waypoints read as landmarks, with as
+// yardstick ogr2ogr converting the same file to GeoJSON in the same run, and a
+// database of 1,000,000 towns written as GeoPackage.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -58,5 +59,28 @@ void BM_Ogr2OgrGpxToGeoJson(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_Ogr2OgrGpxToGeoJson)->Unit(benchmark::kMillisecond);
+
+// A database of a million towns on a grid over the earth, made once.
+TGeoDB& MillionTowns() {
+  static TGeoDB* db = [] {
+    std::filesystem::create_directories(VectorDir);
+    auto* d = new TGeoDB(nullptr);
+    d->SetAccess(gdaExclusive);
+    d->SetGDBName(VectorDir + "/towns");
+    d->SetLazyWrite(true);
+    for (int i = 0; i < 1000000; ++i)
+      d->AddTown(TgdbName("Town " + std::to_string(i)), 45000, i, TSCoords{-80 + (i % 1000) * 0.16f, -170 + (i / 1000) * 0.34f},
+                 0, 0, 0);
+    d->SetLazyWrite(false);
+    return d;
+  }();
+  return *db;
+}
+
+void BM_ExportMillionTownsGeoPackage(benchmark::State& State) {
+  TGeoDB& db = MillionTowns();
+  for (auto _ : State) benchmark::DoNotOptimize(ExportGeoDBItems(db, VectorDir + "/towns.gpkg"));
+}
+BENCHMARK(BM_ExportMillionTownsGeoPackage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -72,6 +72,34 @@ TEST(VectorFiles, RenderDrawsLandmarksAndTracksOfVectorFiles) {
   EXPECT_NE(bad.Err.find("feature 3"), std::string::npos) << bad.Err;
 }
 
+TEST(VectorFiles, DatabaseThroughGeoPackageAndBack) {
+  TempDir dir;
+  const std::string from = dir.File("from"), back = dir.File("back"), gpkg = dir.File("db.gpkg");
+  ASSERT_EQ(RunTool({"db", "create", from}).Status, 0);
+  ASSERT_EQ(RunTool({"db", "add", from, "town", "Bern & \"Co\"", "46.948,7.4474"}).Status, 0);
+  ASSERT_EQ(RunTool({"db", "add", from, "border", "Ring", "1.1,2.2", "1.3,2.7", "1.9,2.1", "--closed"}).Status, 0);
+  ASSERT_EQ(RunTool({"db", "add", from, "river", "Open", "-0.1,-179.9", "0.2,179.9"}).Status, 0);
+  const TToolResult out = RunTool({"db", "export", from, gpkg});
+  ASSERT_EQ(out.Status, 0) << out.Err;
+  const std::string info = Ogrinfo(gpkg);
+  for (const char* s : {"kind (String) = Town", "name (String) = Bern & \"Co\"", "kind (String) = River",
+                        // The database's floats, as doubles.
+                        "POLYGON ((2.20000004768372 1.10000002384186,", "LINESTRING (-179.899993896484 "})
+    EXPECT_NE(info.find(s), std::string::npos) << s << "\n" << info;
+  ASSERT_EQ(RunTool({"db", "create", back}).Status, 0);
+  const TToolResult in = RunTool({"db", "import", back, gpkg});
+  ASSERT_EQ(in.Status, 0) << in.Err;
+  EXPECT_NE(in.Out.find("imported 3 items"), std::string::npos) << in.Out;
+  const TToolResult a = RunTool({"db", "query", from}), b = RunTool({"db", "query", back});
+  EXPECT_EQ(a.Out, b.Out);
+  EXPECT_EQ(RunTool({"db", "export", from, dir.File("x.gpx"), "--spatial-index"}).Status, 2);
+  // Lines of a GPX file become outlines of the kind asked for.
+  const TToolResult gpx = RunTool({"db", "import", back, Vec + "gps.gpx", "--kind", "route"});
+  ASSERT_EQ(gpx.Status, 0) << gpx.Err;
+  EXPECT_NE(gpx.Out.find("imported 7 items"), std::string::npos) << gpx.Out;  // 4 waypoints, a route, 2 segments
+  EXPECT_NE(RunTool({"db", "query", back, "--kind", "route"}).Out.find("Morning ride"), std::string::npos);
+}
+
 TEST(VectorFiles, InfoListsLayers) {
   const TToolResult r = RunTool({"info", Vec + "gps.gpx"});
   ASSERT_EQ(r.Status, 0) << r.Err;
