@@ -6,7 +6,6 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -238,8 +237,8 @@ struct TReader {
       case wkbGeometryCollection:
         for (const OGRGeometry* part : *G.toGeometryCollection()) AddGeometry(*part, F, L, Ct, Layer, Number);
         break;
-      default:
-        ++Result.Skipped;
+      default:  // surfaces and curves: the feature counts as skipped
+        break;
     }
   }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <vrkgeo.h>
 
@@ -19,6 +20,14 @@ namespace {
 using namespace vrk;
 
 const std::string VectorDir = "/tmp/vrkgeo-bench-gisvector-" + std::to_string(::getpid());
+
+// The scratch folder goes when the run ends: the million-town database fills 300 MB.
+const struct TScratchRemover {
+  ~TScratchRemover() {
+    std::error_code ec;
+    std::filesystem::remove_all(VectorDir, ec);
+  }
+} ScratchRemover;
 
 // Waypoints on a grid over the earth, each with a name, elevation, symbol and time,
 // as a GPS receiver writes them.
