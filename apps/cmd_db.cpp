@@ -16,6 +16,7 @@
 #include "apps/commands.h"
 #include "apps/dbfiles.h"
 #include "apps/textcodec.h"
+#include "gis/gis.h"
 
 namespace vrk::cli {
 
@@ -169,10 +170,38 @@ std::string WithCauses(const std::exception& E) {
   return text;
 }
 
+// A GIS vector file through OGR: the whole file is checked before anything is added.
+int DbImportVector(const TArgs& Args, double Wait) {
+  const std::string file = Args.Positional()[1];
+  const TgdbItem kind = Args.Has("kind") ? ParseKind(Args.Get("kind")) : gitRoad;
+  if (!IsOutlineKind(kind)) throw EUsage("--kind: must be an outline kind (border, city, lake, river, road, route)");
+  TGeoDB db(nullptr);
+  OpenExistingDb(db, Args.Positional()[0], gdaExclusive, Wait);
+  db.SetLazyWrite(true);
+  TProgressBar bar("importing");
+  TGeoDBImport r;
+  try {
+    r = ImportGeoDBItems(db, file, kind, [&](int32_t P) { bar.Show(P); });
+    db.SetLazyWrite(false);
+  } catch (const EVrkGisError& e) {
+    bar.Done();
+    throw EFailure(e.what());
+  }
+  bar.Done();
+  if (r.AssumedWgs84) std::fprintf(stderr, "vrkgeo db import: %s: no coordinate reference system; taken as WGS 84\n", file.c_str());
+  std::printf("imported %d items", r.Items);
+  if (r.Skipped) std::printf(" (%d features without geometry left out)", r.Skipped);
+  std::printf("\n");
+  return ExitOk;
+}
+
 int DbImport(const TArgs& Args, double Wait) {
   if (Args.Positional().size() != 2) throw EUsage("expected DB FILE.csv");
   const std::string csv = Args.Positional()[1];
   if (!RegularFileExists(csv)) throw EFailure("cannot read " + csv + ": no such file");
+  if (LowerCaseAscii(ExtractFileExt(csv)) != ".csv" && (HasVectorExtension(csv) || IsVectorFile(csv)))
+    return DbImportVector(Args, Wait);
+  if (Args.Has("kind")) throw EUsage("--kind is for GIS vector files");
   TMemoryStream text;
   text.LoadFromFile(csv);
   TCsvReader reader(std::string_view(reinterpret_cast<const char*>(text.GetMemory()), static_cast<std::size_t>(text.GetSize())));
@@ -288,6 +317,12 @@ const std::vector<TOptionDef> SelectOptions = {
     {"name", 'n', "TEXT", "items whose name contains TEXT (letter case ignored)"},
 };
 
+std::vector<TOptionDef> ExportOptions() {
+  std::vector<TOptionDef> o = SelectOptions;
+  o.push_back({"spatial-index", 0, "", "GeoPackage: build a spatial index (takes about three times as long)"});
+  return o;
+}
+
 TSelection ReadSelection(const TArgs& Args) {
   TSelection s;
   if (Args.Has("bbox")) s.Box = ParseBox(Args.Get("bbox"), "--bbox");
@@ -361,6 +396,24 @@ int DbExport(const TArgs& Args, double Wait) {
   OpenExistingDb(db, Args.Positional()[0], gdaReadOnly, Wait);
   const std::vector<int32_t> entries = Select(db, sel);
   TProgressBar bar("exporting");
+  const std::string ext = LowerCaseAscii(ExtractFileExt(Args.Positional()[1]));
+  if (Args.Has("spatial-index") && ext != ".gpkg") throw EUsage("--spatial-index is for GeoPackage output");
+  if (ext == ".gpkg" || ext == ".shp") {
+    // An empty selection would mean every item to the export.
+    if (entries.empty()) throw EFailure("no item selected; nothing written");
+    TGeoDBExport r;
+    try {
+      r = ExportGeoDBItems(db, Args.Positional()[1], entries, [&](int32_t P) { bar.Show(P); }, Args.Has("spatial-index"));
+    } catch (const EVrkGisError& e) {
+      bar.Done();
+      throw EFailure(e.what());
+    }
+    bar.Done();
+    std::fprintf(stderr, "exported %d items to %s\n", r.Items, Args.Positional()[1].c_str());
+    if (r.LeftOut) std::fprintf(stderr, "%d BLOBs and undefined items left out: the format has no table for them\n", r.LeftOut);
+    if (r.Unreadable) std::fprintf(stderr, "%d damaged items left out\n", r.Unreadable);
+    return r.Unreadable ? ExitFailure : ExitOk;
+  }
   WriteFileWhole(Args.Positional()[1], [&](std::FILE* out) {
     std::fputs("{\"type\":\"FeatureCollection\",\"features\":[", out);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -487,7 +540,10 @@ const std::vector<TDbCommand>& Commands() {
         {"user-int", 0, "N", "the item's first user integer"}},
        DbAdd},
       {"import",
-       "usage: vrkgeo db import DB FILE.csv\n\n"
+       "usage: vrkgeo db import DB FILE.csv|FILE.gpkg|FILE.geojson|FILE.shp|... [--kind KIND]\n\n"
+       "A GIS vector file (any format of 'vrkgeo landmarks') gives towns from points and\n"
+       "outlines from lines and polygons (closed), of the kind of a kind field, else\n"
+       "--kind (default road); a GeoPackage of 'db export' gives back the same items.\n\n"
        "Adds the items of a CSV file (RFC 4180: commas; fields in double quotes may hold\n"
        "commas, line ends and doubled quotes). The first line names the columns: kind,\n"
        "name, lat, lon, and optionally id and closed (0/1, for borders and cities). Each\n"
@@ -495,7 +551,7 @@ const std::vector<TDbCommand>& Commands() {
        "(without an id column: the same kind and name) are the points of one outline, in\n"
        "order. The whole file is checked first: with any bad line nothing is added. When\n"
        "storing fails part way, the message says which items were stored.\n",
-       {},
+       {{"kind", 'k', "KIND", "vector files: the kind of outlines without a kind field (default road)"}},
        DbImport},
       {"query",
        "usage: vrkgeo db query DB [OPTIONS]\n\n"
@@ -505,7 +561,11 @@ const std::vector<TDbCommand>& Commands() {
        SelectOptions,
        DbQuery},
       {"export",
-       "usage: vrkgeo db export DB OUT.geojson [OPTIONS]\n\n"
+       "usage: vrkgeo db export DB OUT.geojson|OUT.gpkg|OUT.shp [OPTIONS]\n\n"
+       "OUT.gpkg writes a GeoPackage: layers towns, lines, polygons and objects (BLOBs\n"
+       "with their bytes, undefined items); OUT.shp shapefiles OUT_towns, OUT_lines and\n"
+       "OUT_polygons (BLOBs and undefined items left out, counted). Both keep kind, name,\n"
+       "ID, entry, date, user values and bounds as fields.\n"
        "Writes the selected items as a GeoJSON FeatureCollection (RFC 7946; - writes to\n"
        "standard output). Towns are Points, closed outlines Polygons, other outlines\n"
        "LineStrings; blobs and undefined items have no geometry. Each feature carries the\n"
@@ -513,7 +573,7 @@ const std::vector<TDbCommand>& Commands() {
        "values as properties. Names that are not UTF-8 are read as Windows-1252.\n"
        "An item whose values cannot be valid output (a damaged database) stops the export\n"
        "and nothing is written.\n",
-       SelectOptions,
+       ExportOptions(),
        DbExport},
       {"gc",
        "usage: vrkgeo db gc DB\n\n"

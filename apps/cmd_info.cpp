@@ -172,6 +172,14 @@ std::string XmlKind(const std::string& Name) {
   return std::string();
 }
 
+void VectorInfo(const std::string& Name) {
+  try {
+    std::fputs(DescribeVectorFile(Name).c_str(), stdout);
+  } catch (const EVrkGisError& e) {
+    throw EFailure(e.what());
+  }
+}
+
 }  // namespace
 
 int RunInfo(const TArgList& Args) {
@@ -181,7 +189,8 @@ int RunInfo(const TArgList& Args) {
         "usage: vrkgeo info FILE\n\n"
         "Describes a map image (JPEG or BMP: size, whether it fits a map), a calibration\n"
         "file (model, picture, corners, resolution, reference data), a landmark file\n"
-        "(count, classes, extent) or a database (named by its base path or any of its\n"
+        "(count, classes, extent), a GIS vector file (GPX, KML, GeoJSON, GeoPackage,\n"
+        "shapefile, FlatGeobuf: format and layers) or a database (named by its base path or any of its\n"
         "files: header, items by kind, extent, unused bytes of the data file).\n\noptions:\n",
         InfoOptions);
   if (args.Positional().size() != 1) throw EUsage("expected one file name");
@@ -206,7 +215,8 @@ int RunInfo(const TArgList& Args) {
   else if (head[0] == 'B' && head[1] == 'M') ImageInfo(name, false);
   else if (const std::string kind = XmlKind(name); kind == "calibration") CalibrationInfo(name, args.Get("id"));
   else if (kind == "landmarks") LandmarkInfo(name, args.Get("id"));
-  else throw EFailure(name + ": not a map image (JPEG, BMP), calibration file, landmark file or database");
+  else if (!args.Has("id") && IsVectorFile(name)) VectorInfo(name);
+  else throw EFailure(name + ": not a map image (JPEG, BMP), calibration file, landmark file, vector file or database");
   return ExitOk;
 }
 

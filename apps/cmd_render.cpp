@@ -9,6 +9,7 @@
 #include "apps/cli.h"
 #include "apps/commands.h"
 #include "apps/default_map.h"
+#include "apps/landmark_files.h"
 #include "apps/map_source.h"
 #include "apps/picture_file.h"
 #include "apps/track_file.h"
@@ -25,12 +26,12 @@ std::vector<TOptionDef> RenderOptions() {
       {"center", 'c', "LAT,LON", "centre the view on this position (needs a calibrated map)"},
       {"mag", 0, "M", "magnification: picture pixels per map pixel (default: fit)"},
       {"grid", 'g', "auto|DEG|utm[:M]", "graticule (auto: at most 12 lines across the view) or UTM grid (utm model)"},
-      {"landmarks", 'l', "FILE", "draw the landmarks of a landmark file"},
+      {"landmarks", 'l', "FILE", "draw the landmarks of a landmark file or GPX/KML/GeoJSON/GeoPackage file"},
       {"landmarks-id", 0, "ID", "the section of the landmark file (default: the first)"},
       {"capitals", 0, "", "draw the capitals of the package's country table as landmarks"},
       {"trace", 0, "FILE", "draw a trace through the positions of FILE (LAT LON a line; a blank line ends a stroke)"},
       {"true-color", 0, "", "draw with 8 bits a colour channel instead of 5"},
-      {"tracks", 0, "FILE", "draw the tracks of FILE (LAT LON a line; a blank line or a name line starts a new track)"},
+      {"tracks", 0, "FILE", "draw the tracks of FILE (LAT LON a line; a blank line or a name line starts a new track), or the lines of a GPX/KML/GeoJSON/GeoPackage file"},
       {"declutter", 0, "", "leave out landmark captions that would overlap one drawn before"},
       {"grid-labels", 0, "", "label the graticule's parallels and meridians at the picture's edges (needs --grid)"},
       {"scale-bar", 0, "", "draw a scale bar in the bottom-left corner (needs a calibrated map)"},
@@ -178,18 +179,7 @@ int RunRender(const TArgList& Argv) {
   if (args.Has("true-color")) map.SetTrueColorPicture(true);
   const std::string what = OpenMapSource(map, args.Positional().empty() ? std::string() : args.Positional()[0], args);
   if (args.Has("landmarks-id") && !args.Has("landmarks")) throw EUsage("--landmarks-id needs --landmarks");
-  if (args.Has("landmarks")) {
-    const std::string file = args.Get("landmarks");
-    if (!RegularFileExists(file)) throw EFailure("cannot read " + file + ": no such file");
-    try {
-      if (!map.LoadLandMarks(file, args.Get("landmarks-id")))
-        throw EFailure(file + ": no landmark section" + (args.Has("landmarks-id") ? " " + Quoted(args.Get("landmarks-id")) : std::string()));
-    } catch (const EFailure&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw EFailure(file + ": " + e.what());
-    }
-  }
+  if (args.Has("landmarks")) LoadAnyLandmarks(map, args.Get("landmarks"), args.Get("landmarks-id"), "vrkgeo render");
   if (args.Has("capitals")) AddCapitals(map);
   if (args.Has("trace")) AddTrace(map, args.Get("trace"));
   if (args.Has("tracks")) AddTracks(map, args.Get("tracks"));

@@ -17,5 +17,6 @@ int RunRender(const TArgList& Args);
 int RunCalibrate(const TArgList& Args);
 int RunImport(const TArgList& Args);
 int RunExport(const TArgList& Args);
+int RunLandmarks(const TArgList& Args);
 
 }  // namespace vrk::cli

@@ -27,6 +27,7 @@ constexpr TCommand Commands[] = {
     {"calibrate", RunCalibrate, "fit a calibration to reference points and save the map"},
     {"import", RunImport, "save a georeferenced raster (GeoTIFF, world file, control points) as a calibrated map"},
     {"export", RunExport, "write a calibrated map as GeoTIFF, world file, control points or VRT"},
+    {"landmarks", RunLandmarks, "convert landmarks between landmark files and GPX, KML, GeoJSON, GeoPackage"},
 };
 
 void Usage(std::FILE* Out) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "apps/cli.h"
+#include "gis/gis.h"
 
 namespace vrk::cli {
 
@@ -61,21 +62,35 @@ std::vector<TMapTrack> TTrackTextReader::Finish() {
 
 void AddTracks(TGeoMap& Map, const std::string& File) {
   if (!RegularFileExists(File)) throw EFailure("cannot read " + File + ": no such file");
-  TTextFile f;
-  f.Reset(File);
-  TTrackTextReader reader;
-  std::string line;
-  int64_t lineNo = 0;
-  while (!f.Eof()) {
-    f.ReadLn(line);
-    reader.Line(line, ++lineNo, File);
+  std::vector<TMapTrack> tracks;
+  if (HasVectorExtension(File) || IsVectorFile(File)) {
+    // The file's points are no tracks: they are read into a scratch map and left there.
+    TGeoMap scratch(nullptr);
+    scratch.SetSuppressPaint(true);
+    try {
+      ImportVectors(scratch, File);
+    } catch (const EVrkGisError& e) {
+      throw EFailure(e.what());
+    }
+    for (int32_t i = 1; i <= scratch.GetTracks().Count(); ++i) tracks.push_back(scratch.GetTracks().Get(i));
+  } else {
+    TTextFile f;
+    f.Reset(File);
+    TTrackTextReader reader;
+    std::string line;
+    int64_t lineNo = 0;
+    while (!f.Eof()) {
+      f.ReadLn(line);
+      reader.Line(line, ++lineNo, File);
+    }
+    f.Close();
+    tracks = reader.Finish();
   }
-  f.Close();
   // Red, blue, magenta, dark green, orange (TColor is 0x00BBGGRR).
   static constexpr std::array<TColor, 5> Palette = {0x0000FF, 0xFF0000, 0xFF00FF, 0x008000, 0x0080FF};
   std::size_t k = 0;
   const TGeoMap::TPaintBatch batch(Map);
-  for (TMapTrack& t : reader.Finish()) {
+  for (TMapTrack& t : tracks) {
     t.Color = Palette[k++ % Palette.size()];
     t.Width = 2;
     Map.GetTracks().Add(std::move(t));

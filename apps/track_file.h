@@ -35,7 +35,8 @@ class TTrackTextReader {
   TMapTrack FCurrent;
 };
 
-// Adds the tracks of File to the map, each in the next colour of a small palette,
+// Adds the tracks of File (a track file, or the lines and polygons of a GIS vector
+// file the gis unit reads) to the map, each in the next colour of a small palette,
 // 2 pixels wide. Raises EFailure naming the file and line.
 void AddTracks(TGeoMap& Map, const std::string& File);
 

@@ -5,6 +5,7 @@
 #include <ogr_spatialref.h>
 
 #include <mutex>
+#include <string>
 
 #include "gis/giserror.h"
 
@@ -36,15 +37,33 @@ void TGdalScope::Raise(const std::string& FileName, const std::string& What) con
   throw EVrkGisError(FileName + ": " + What + (FLast.empty() ? std::string() : ": " + FLast));
 }
 
-TDataset OpenLocalRaster(const std::string& FileName) {
-  static const char* const drivers[] = {"GTiff", "PNG", "JPEG", "GIF", "BMP", "VRT", "JP2OpenJPEG", "WEBP", "HFA",
-                                        nullptr};
+namespace {
+
+TDataset OpenLocal(const std::string& FileName, unsigned Kind, const char* const* Drivers) {
   if (FileName.rfind("/vsi", 0) == 0 || FileName.find("://") != std::string::npos) {
     CPLError(CE_Failure, CPLE_OpenFailed, "only files on this machine are opened");
     return nullptr;
   }
-  return TDataset(GDALOpenEx(FileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers,
-                             nullptr, nullptr));
+  return TDataset(GDALOpenEx(FileName.c_str(), Kind | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, Drivers, nullptr,
+                             nullptr));
+}
+
+}  // namespace
+
+TDataset OpenLocalRaster(const std::string& FileName) {
+  static const char* const drivers[] = {"GTiff", "PNG", "JPEG", "GIF", "BMP", "VRT", "JP2OpenJPEG", "WEBP", "HFA",
+                                        nullptr};
+  return OpenLocal(FileName, GDAL_OF_RASTER, drivers);
+}
+
+TDataset OpenLocalVector(const std::string& FileName) {
+  static const char* const drivers[] = {"GPX", "KML", "GeoJSON", "GPKG", "ESRI Shapefile", "FlatGeobuf", nullptr};
+  return OpenLocal(FileName, GDAL_OF_VECTOR, drivers);
+}
+
+bool IsGpxLinePoints(GDALDatasetH Dataset, const std::string& Layer) {
+  return std::string(GDALGetDriverShortName(GDALGetDatasetDriver(Dataset))) == "GPX" &&
+         (Layer == "route_points" || Layer == "track_points");
 }
 
 TSrs MakeSrs(const TGdalScope& Gdal, const std::string& Text) {

@@ -45,6 +45,12 @@ using TDataset = std::unique_ptr<void, TDatasetCloser>;
 // virtual file systems and addresses are refused, so that a file's bytes cannot send
 // the process onto the network.
 TDataset OpenLocalRaster(const std::string& FileName);
+// The same for the vector formats the unit reads (GPX, KML, GeoJSON, GeoPackage,
+// shapefile, FlatGeobuf).
+TDataset OpenLocalVector(const std::string& FileName);
+// GPX gives the points of its routes and tracks also as layers of their own: true for
+// those layers, which hold no features of their own.
+bool IsGpxLinePoints(GDALDatasetH Dataset, const std::string& Layer);
 
 struct TSrsReleaser {
   void operator()(void* Srs) const { OSRRelease(static_cast<OGRSpatialReferenceH>(Srs)); }
