@@ -33,7 +33,7 @@ std::vector<TOptionDef> RenderOptions() {
       {"true-color", 0, "", "draw with 8 bits a colour channel instead of 5"},
       {"tracks", 0, "FILE", "draw the tracks of FILE (LAT LON a line; a blank line or a name line starts a new track), or the lines of a GPX/KML/GeoJSON/GeoPackage file"},
       {"declutter", 0, "", "leave out landmark captions that would overlap one drawn before"},
-      {"grid-labels", 0, "", "label the graticule's parallels and meridians at the picture's edges (needs --grid)"},
+      {"grid-labels", 0, "", "label the graticule's lines or the UTM grid's (km) at the picture's edges (needs --grid)"},
       {"scale-bar", 0, "", "draw a scale bar in the bottom-left corner (needs a calibrated map)"},
   };
   o.insert(o.end(), MapSourceOptions.begin(), MapSourceOptions.end());

@@ -224,8 +224,11 @@ class TGeoMap : public TCustomControl {
   // view: parallels at the left and right, meridians at the top and bottom, in the
   // graticule colour on white, 4 pixels inside the edges. A label that would leave
   // that area or meet one placed before (parallels from south to north first, then
-  // meridians from west to east) or the scale bar is left out. The UTM grid is not
-  // labelled. Setting repaints; a format outside the enumeration is ignored.
+  // meridians from west to east) or the scale bar is left out. While ShowGraticule
+  // draws the UTM grid, its lines are labelled the same way with their value in km
+  // (as many decimals as UTMGridDist needs): northing lines at the left and right,
+  // then easting lines at the top and bottom. Setting repaints; a format outside the
+  // enumeration is ignored.
   bool GetGridLabels() const;
   void SetGridLabels(bool Value);
   TDegreeFormat GetGridLabelFormat() const;

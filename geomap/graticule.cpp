@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -147,6 +148,43 @@ void DrawGratFamily(const TMapView& View, const TMapCalibration& Cal, double Spa
   });
 }
 
+// The UTM grid's lines over the map, in the map's own zone and hemisphere so that they
+// stay straight and continuous where the map reaches into the next zone or across the
+// equator: Line(Northing, V, Step, A, B) for each line of value V (metres) from map
+// pixel A on the map's left (top) edge to B on its right (bottom) edge, northing lines
+// first, from south to north, then easting lines from west to east. Spacing 0 picks a
+// round step of about a tenth of the map's height.
+template <class TLineFn>
+void ForEachUTMGridLine(const TMapCalibration& Cal, int32_t Spacing, int32_t Width, int32_t Height, TLineFn Line) {
+  const TCoords& c = Cal.GetCalibData().Corners;
+  double nTL = 0.0, eTL = 0.0, nBL = 0.0, eBL = 0.0, nBR = 0.0, eBR = 0.0;
+  if (!Cal.GeoToUTM(c[gcoTopLeft].Lat, c[gcoTopLeft].Long, nTL, eTL) ||
+      !Cal.GeoToUTM(c[gcoBottomLeft].Lat, c[gcoBottomLeft].Long, nBL, eBL) ||
+      !Cal.GeoToUTM(c[gcoBottomRight].Lat, c[gcoBottomRight].Long, nBR, eBR))
+    return;
+  const double step = Spacing > 0 ? static_cast<double>(Spacing) : std::max(1.0, Round125(std::fabs(nTL - nBL) / 10.0));
+  // Northing lines run one step past the top-left corner's northing.
+  const double tN = std::trunc(nBL / step);
+  if (std::isfinite(tN)) {
+    const auto northing = [&](int64_t k) { return (tN + static_cast<double>(k)) * step; };
+    const int64_t count = FamilySize(northing, nTL + step);
+    for (int64_t k = 0; k < count; ++k) {
+      const double v = northing(k);
+      Line(true, v, step, TPoint{0, Cal.CalcUTMyFromNorthingX(v, 0)}, TPoint{Width, Cal.CalcUTMyFromNorthingX(v, Width)});
+    }
+  }
+  // Easting lines stop before the bottom-right corner's easting.
+  const double tE = std::trunc(eBL / step);
+  if (std::isfinite(tE)) {
+    const auto easting = [&](int64_t k) { return (tE + static_cast<double>(k)) * step; };
+    const int64_t count = FamilySize(easting, eBR);
+    for (int64_t k = 0; k < count; ++k) {
+      const double v = easting(k);
+      Line(false, v, step, TPoint{Cal.CalcUTMxFromEastingY(v, 0), 0}, TPoint{Cal.CalcUTMxFromEastingY(v, Height), Height});
+    }
+  }
+}
+
 bool ShowsPoints(TShowGrat Mode) { return Mode == sgPoints || Mode == sgPointsAndLines; }
 bool ShowsLines(TShowGrat Mode) { return Mode == sgLines || Mode == sgPointsAndLines; }
 bool ShowsGrid(TShowGrat Mode) { return Mode == sgUTMGrid || Mode == sgPointsAndUTMGrid; }
@@ -230,49 +268,20 @@ void TGeoMap::DrawGraticuleLayer(const TMapView& View) {
 
   if (fitted && model == cmUTM && ShowsGrid(FState->Style.GraticuleMode)) {
     pen.SetColor(FState->Style.GraticuleColor);
-    // Corners in the map's own zone and hemisphere: the lines stay straight and
-    // continuous where the map reaches into the next zone or across the equator.
-    const TCoords& c = data.Corners;
-    double nTL = 0.0, eTL = 0.0, nBL = 0.0, eBL = 0.0, nBR = 0.0, eBR = 0.0;
-    if (cal.GeoToUTM(c[gcoTopLeft].Lat, c[gcoTopLeft].Long, nTL, eTL) &&
-        cal.GeoToUTM(c[gcoBottomLeft].Lat, c[gcoBottomLeft].Long, nBL, eBL) &&
-        cal.GeoToUTM(c[gcoBottomRight].Lat, c[gcoBottomRight].Long, nBR, eBR)) {
-      const double step =
-          FState->Style.UTMGridSpacing > 0 ? static_cast<double>(FState->Style.UTMGridSpacing) : std::max(1.0, Round125(std::fabs(nTL - nBL) / 10.0));
-      // The map's rectangle in drawn-area pixels.
-      const double mag = View.Magnification;
-      const double left = -static_cast<double>(View.TopLeft.X) * mag;
-      const double top = -static_cast<double>(View.TopLeft.Y) * mag;
-      const double right = (static_cast<double>(FState->Image.Width) - View.TopLeft.X) * mag;
-      const double bottom = (static_cast<double>(FState->Image.Height) - View.TopLeft.Y) * mag;
-      TSLine clipper;
-      auto drawGridLine = [&](const TPoint& A, const TPoint& B) {
-        const TPoint a = View.MapImageToControl(A);
-        const TPoint b = View.MapImageToControl(B);
-        clipper.LineFrom2Points(a.X, a.Y, b.X, b.Y);
-        DrawClipped(View, clipper, left, top, right, bottom);
-      };
-      // Northing lines run one step past the top-left corner's northing.
-      const double tN = std::trunc(nBL / step);
-      if (std::isfinite(tN)) {
-        const auto northing = [&](int64_t k) { return (tN + static_cast<double>(k)) * step; };
-        const int64_t count = FamilySize(northing, nTL + step);
-        for (int64_t k = 0; k < count; ++k) {
-          const double v = northing(k);
-          drawGridLine({0, CalcUTMyFromNorthingX(v, 0)}, {FState->Image.Width, CalcUTMyFromNorthingX(v, FState->Image.Width)});
-        }
-      }
-      // Easting lines stop before the bottom-right corner's easting.
-      const double tE = std::trunc(eBL / step);
-      if (std::isfinite(tE)) {
-        const auto easting = [&](int64_t k) { return (tE + static_cast<double>(k)) * step; };
-        const int64_t count = FamilySize(easting, eBR);
-        for (int64_t k = 0; k < count; ++k) {
-          const double v = easting(k);
-          drawGridLine({CalcUTMxFromEastingY(v, 0), 0}, {CalcUTMxFromEastingY(v, FState->Image.Height), FState->Image.Height});
-        }
-      }
-    }
+    // The map's rectangle in drawn-area pixels.
+    const double mag = View.Magnification;
+    const double left = -static_cast<double>(View.TopLeft.X) * mag;
+    const double top = -static_cast<double>(View.TopLeft.Y) * mag;
+    const double right = (static_cast<double>(FState->Image.Width) - View.TopLeft.X) * mag;
+    const double bottom = (static_cast<double>(FState->Image.Height) - View.TopLeft.Y) * mag;
+    TSLine clipper;
+    ForEachUTMGridLine(cal, FState->Style.UTMGridSpacing, FState->Image.Width, FState->Image.Height,
+                       [&](bool, double, double, const TPoint& A, const TPoint& B) {
+                         const TPoint a = View.MapImageToControl(A);
+                         const TPoint b = View.MapImageToControl(B);
+                         clipper.LineFrom2Points(a.X, a.Y, b.X, b.Y);
+                         DrawClipped(View, clipper, left, top, right, bottom);
+                       });
   }
 
   const bool markers = ShowsPoints(FState->Style.GraticuleMode) || (model == cmUTM && FState->Style.GraticuleMode == sgPointsAndUTMGrid);
@@ -321,12 +330,68 @@ class TLabelBoxes {
   std::vector<TRect> FBoxes;
 };
 
+// Labels a line with Text where it first crosses each of its two edges of the view:
+// the left and right edge for a line running across (Across), else the top and
+// bottom edge. Point(i, X, Y) gives the line's i-th point (i = 0 .. Last) in
+// map-image pixels, or false where the line breaks.
+template <class TPointFn>
+void LabelLine(const TMapView& View, TLabelBoxes& Boxes, const std::string& Text, bool Across, int32_t Last,
+               TPointFn Point) {
+  TCanvas& canvas = *View.Canvas;
+  const double mag = View.Magnification;
+  const TSize extent = canvas.TextExtent(Text);
+  const double edges[2] = {0.0, static_cast<double>(Across ? View.Width : View.Height)};
+  bool done[2] = {false, false};
+  bool havePrev = false;
+  double px = 0.0, py = 0.0, mx = 0.0, my = 0.0;
+  for (int32_t i = 0; i <= Last; ++i) {
+    if (!Point(i, mx, my)) {
+      havePrev = false;
+      continue;
+    }
+    const double x = (mx - View.TopLeft.X) * mag;
+    const double y = (my - View.TopLeft.Y) * mag;
+    for (int e = 0; e < 2 && havePrev; ++e) {
+      // Along the line's run across its edges: x for a line across, y for one down.
+      const double a0 = Across ? px : py, a1 = Across ? x : y;
+      if (done[e] || a0 == a1 || edges[e] < std::min(a0, a1) || edges[e] > std::max(a0, a1)) continue;
+      done[e] = true;
+      const double t = (edges[e] - a0) / (a1 - a0);
+      const int32_t at = RoundToPixel(Across ? py + t * (y - py) : px + t * (x - px));
+      TRect box;
+      if (Across) {
+        const int32_t left = e == 0 ? LabelInset : View.Width - LabelInset - extent.cx;
+        box = Rect(left, at - extent.cy / 2, left + extent.cx, at - extent.cy / 2 + extent.cy);
+      } else {
+        const int32_t top = e == 0 ? LabelInset : View.Height - LabelInset - extent.cy;
+        box = Rect(at - extent.cx / 2, top, at - extent.cx / 2 + extent.cx, top + extent.cy);
+      }
+      if (Boxes.Place(box)) canvas.TextOut(box.Left - View.Offset.X, box.Top - View.Offset.Y, Text);
+    }
+    havePrev = true;
+    px = x;
+    py = y;
+  }
+}
+
+// A UTM grid line's value V (metres) as its label, in kilometres with the decimals
+// the grid's Step needs.
+std::string UTMGridLabel(double V, double Step) {
+  int32_t decimals = 0;
+  for (double s = Step / 1000.0; decimals < 3 && std::fabs(s - std::nearbyint(s)) > 1e-9 * std::max(1.0, s); s *= 10.0)
+    ++decimals;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f km", decimals, V / 1000.0);
+  return text;
+}
+
 }  // namespace
 
 void TGeoMap::DrawGridLabelLayer(const TMapView& View) {
   const TState::TStyle& style = FState->Style;
-  if (!style.GridLabels || !ShowsLines(style.GraticuleMode) || View.Canvas == nullptr ||
-      !(View.Magnification > 0.0) || !std::isfinite(View.Magnification))
+  const bool lines = ShowsLines(style.GraticuleMode), grid = ShowsGrid(style.GraticuleMode);
+  if (!style.GridLabels || !(lines || grid) || View.Canvas == nullptr || !(View.Magnification > 0.0) ||
+      !std::isfinite(View.Magnification))
     return;
   const TMapCalibration& cal = FState->Calibration;
   const TCalibData& data = cal.GetCalibData();
@@ -352,50 +417,40 @@ void TGeoMap::DrawGridLabelLayer(const TMapView& View) {
   canvas.GetFont()->SetColor(style.GraticuleColor);
   canvas.GetBrush()->SetStyle(bsSolid);
   canvas.GetBrush()->SetColor(0xFFFFFF);
-  const double mag = View.Magnification;
-  // Each line is labelled where it first crosses each of its two edges of the view:
-  // parallels at the left and right edge, meridians at the top and bottom edge.
+  // Parallels and northing lines are labelled at the left and right edge, meridians
+  // and easting lines at the top and bottom edge.
   const auto label = [&](const TGratFamily& Family) {
     ForEachGratLine(cal, style.GraticuleSpacing, Family, [&](double V, double Step, const auto& Point) {
-      const std::string text = GridLabel(V, Family.Parallels, style.GridLabelFormat, Step);
-      const TSize extent = canvas.TextExtent(text);
-      const double edges[2] = {0.0, static_cast<double>(Family.Parallels ? View.Width : View.Height)};
-      bool done[2] = {false, false};
-      bool havePrev = false;
-      double px = 0.0, py = 0.0;
-      TPoint p{};
-      for (int32_t i = 0; i <= Family.Segments; ++i) {
-        if (!Point(i, p)) {
-          havePrev = false;
-          continue;
-        }
-        const double x = (static_cast<double>(p.X) - View.TopLeft.X) * mag;
-        const double y = (static_cast<double>(p.Y) - View.TopLeft.Y) * mag;
-        for (int e = 0; e < 2 && havePrev; ++e) {
-          // Along the line's run across its edges: x for parallels, y for meridians.
-          const double a0 = Family.Parallels ? px : py, a1 = Family.Parallels ? x : y;
-          if (done[e] || a0 == a1 || edges[e] < std::min(a0, a1) || edges[e] > std::max(a0, a1)) continue;
-          done[e] = true;
-          const double t = (edges[e] - a0) / (a1 - a0);
-          const int32_t at = RoundToPixel(Family.Parallels ? py + t * (y - py) : px + t * (x - px));
-          TRect box;
-          if (Family.Parallels) {
-            const int32_t left = e == 0 ? LabelInset : View.Width - LabelInset - extent.cx;
-            box = Rect(left, at - extent.cy / 2, left + extent.cx, at - extent.cy / 2 + extent.cy);
-          } else {
-            const int32_t top = e == 0 ? LabelInset : View.Height - LabelInset - extent.cy;
-            box = Rect(at - extent.cx / 2, top, at - extent.cx / 2 + extent.cx, top + extent.cy);
-          }
-          if (boxes.Place(box)) canvas.TextOut(box.Left - View.Offset.X, box.Top - View.Offset.Y, text);
-        }
-        havePrev = true;
-        px = x;
-        py = y;
-      }
+      LabelLine(View, boxes, GridLabel(V, Family.Parallels, style.GridLabelFormat, Step), Family.Parallels,
+                Family.Segments, [&](int32_t I, double& X, double& Y) {
+                  TPoint p{};
+                  if (!Point(I, p)) return false;
+                  X = p.X;
+                  Y = p.Y;
+                  return true;
+                });
     });
   };
-  label({true, south, north, west, east, ParallelSegments(model)});
-  label({false, west, east, south, north, MeridianSegments(model)});
+  if (lines) {
+    label({true, south, north, west, east, ParallelSegments(model)});
+    label({false, west, east, south, north, MeridianSegments(model)});
+  }
+  if (grid && model == cmUTM) {
+    const double width = FState->Image.Width, height = FState->Image.Height;
+    TSLine line;
+    ForEachUTMGridLine(cal, style.UTMGridSpacing, FState->Image.Width, FState->Image.Height,
+                       [&](bool Northing, double V, double Step, const TPoint& A, const TPoint& B) {
+                         // A line is drawn, and so labelled, only over the map.
+                         double x[2] = {}, y[2] = {};
+                         line.LineFrom2Points(A.X, A.Y, B.X, B.Y);
+                         if (!line.ClipBox(0.0, 0.0, width, height, x[0], y[0], x[1], y[1])) return;
+                         LabelLine(View, boxes, UTMGridLabel(V, Step), Northing, 1, [&](int32_t I, double& X, double& Y) {
+                           X = x[I];
+                           Y = y[I];
+                           return true;
+                         });
+                       });
+  }
 }
 
 bool TGeoMap::GetGridLabels() const { return FState->Style.GridLabels; }

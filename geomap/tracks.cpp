@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "geomap/calibration.h"
@@ -103,26 +107,147 @@ void UpdateConverted(TTrackCache& Cache, const TMapTracks& Tracks, const TMapCal
   Cache.Mag = 0.0;
 }
 
+// A cell of the thinning grid.
+struct TCell {
+  int64_t X, Y;
+  bool operator==(const TCell&) const = default;
+};
+struct TCellHash {
+  std::size_t operator()(const TCell& C) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(C.X) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(C.Y));
+  }
+};
+
+// The cell index of coordinate V, held in range at any scale.
+int64_t CellOf(int32_t V, double CellsPerPixel) {
+  return static_cast<int64_t>(std::clamp(std::floor(V * CellsPerPixel), -0x1p62, 0x1p62));
+}
+
+// A wide pen draws the union of round-capped pieces, so for it the order of the
+// pieces and any repeat of one do not show. Every point becomes the centre of its
+// cell (it moves by less than the pen's width), each join of two cells is kept once,
+// and the joins are laid out anew as chains through joined cells that go straight on
+// where they can, a straight stretch as one piece. A track that goes over its own
+// ground again (a random walk, a route driven daily) then costs what its ground costs.
+void MergeCells(const TPixels& From, double CellsPerPixel, std::vector<TPoint>& To) {
+  std::unordered_map<TCell, uint32_t, TCellHash> numbers;
+  std::vector<TCell> cells;
+  std::unordered_set<uint64_t> seen;
+  std::vector<std::pair<uint32_t, uint32_t>> joins;
+  std::vector<uint32_t> dots;
+  uint32_t prev = 0;
+  int64_t pieceLength = 0;
+  const auto endPiece = [&] {
+    if (pieceLength == 1) dots.push_back(prev);
+    pieceLength = 0;
+  };
+  for (const TPoint& p : From.Points) {
+    if (p.X == TTrackCache::BreakX) {
+      endPiece();
+      continue;
+    }
+    const TCell c{CellOf(p.X, CellsPerPixel), CellOf(p.Y, CellsPerPixel)};
+    const auto [it, added] = numbers.try_emplace(c, static_cast<uint32_t>(cells.size()));
+    if (added) cells.push_back(c);
+    const uint32_t n = it->second;
+    if (pieceLength > 0 && n == prev) continue;
+    if (pieceLength > 0 && seen.insert((uint64_t{std::min(n, prev)} << 32) | std::max(n, prev)).second)
+      joins.emplace_back(prev, n);
+    ++pieceLength;
+    prev = n;
+  }
+  endPiece();
+
+  // Each cell's joins.
+  std::vector<uint32_t> start(cells.size() + 1, 0);
+  for (const auto& [a, b] : joins) {
+    ++start[a + 1];
+    ++start[b + 1];
+  }
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  std::vector<uint32_t> adjacent(2 * joins.size());
+  for (uint32_t j = 0; j < joins.size(); ++j) {
+    adjacent[next[joins[j].first]++] = j;
+    adjacent[next[joins[j].second]++] = j;
+  }
+  std::vector<bool> laid(joins.size(), false);
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  // Skips the joins laid already; false when none is left at Cell.
+  const auto unlaid = [&](uint32_t Cell) {
+    while (next[Cell] < start[Cell + 1] && laid[adjacent[next[Cell]]]) ++next[Cell];
+    return next[Cell] < start[Cell + 1];
+  };
+  const auto other = [&](uint32_t Join, uint32_t Cell) {
+    return joins[Join].first == Cell ? joins[Join].second : joins[Join].first;
+  };
+  const auto centre = [&](uint32_t Cell) {
+    return TPoint{RoundToPixel((static_cast<double>(cells[Cell].X) + 0.5) / CellsPerPixel),
+                  RoundToPixel((static_cast<double>(cells[Cell].Y) + 0.5) / CellsPerPixel)};
+  };
+  // From each cell in the order first met, along joins not yet laid until the chain
+  // reaches a cell without one.
+  for (uint32_t cell = 0; cell < cells.size(); ++cell) {
+    while (unlaid(cell)) {
+      uint32_t at = cell;
+      int64_t dx = 0, dy = 0;
+      To.push_back(centre(at));
+      while (unlaid(at)) {
+        uint32_t j = adjacent[next[at]];
+        for (uint32_t k = next[at]; k < start[at + 1]; ++k) {
+          const uint32_t o = other(adjacent[k], at);
+          if (!laid[adjacent[k]] && cells[o].X - cells[at].X == dx && cells[o].Y - cells[at].Y == dy) {
+            j = adjacent[k];
+            break;
+          }
+        }
+        laid[j] = true;
+        const uint32_t to = other(j, at);
+        const bool straight = cells[to].X - cells[at].X == dx && cells[to].Y - cells[at].Y == dy;
+        dx = cells[to].X - cells[at].X;
+        dy = cells[to].Y - cells[at].Y;
+        at = to;
+        if (straight) To.back() = centre(at);
+        else To.push_back(centre(at));
+      }
+      To.push_back({TTrackCache::BreakX, 0});
+    }
+  }
+  std::sort(dots.begin(), dots.end());
+  dots.erase(std::unique(dots.begin(), dots.end()), dots.end());
+  for (const uint32_t d : dots) {
+    To.push_back(centre(d));
+    To.push_back({TTrackCache::BreakX, 0});
+  }
+}
+
 // Of consecutive points in one cell of Width / Mag map pixels, the first; breaks stay.
 // A drawn line then moves by less than its pen's width (at least a drawn pixel).
 void Thin(const TPixels& From, double Mag, int32_t Width, TPixels& To) {
   Mag /= std::max(Width, 1);
   To = TPixels{};
-  To.Points.reserve(std::min<std::size_t>(From.Points.size(), 1 << 16));
-  bool open = false;
-  double cellX = 0.0, cellY = 0.0;
-  for (const TPoint& p : From.Points) {
-    if (p.X == TTrackCache::BreakX) {
-      if (open) To.Points.push_back(p);
-      open = false;
-      continue;
+  if (Width > 1) {
+    MergeCells(From, Mag, To.Points);
+  } else {
+    To.Points.reserve(std::min<std::size_t>(From.Points.size(), 1 << 16));
+    bool open = false;
+    double cellX = 0.0, cellY = 0.0;
+    for (const TPoint& p : From.Points) {
+      if (p.X == TTrackCache::BreakX) {
+        if (open) To.Points.push_back(p);
+        open = false;
+        continue;
+      }
+      const double cx = std::floor(p.X * Mag), cy = std::floor(p.Y * Mag);
+      if (open && cx == cellX && cy == cellY) continue;
+      open = true;
+      cellX = cx;
+      cellY = cy;
+      To.Points.push_back(p);
     }
-    const double cx = std::floor(p.X * Mag), cy = std::floor(p.Y * Mag);
-    if (open && cx == cellX && cy == cellY) continue;
-    open = true;
-    cellX = cx;
-    cellY = cy;
-    To.Points.push_back(p);
+  }
+  for (const TPoint& p : To.Points) {
+    if (p.X == TTrackCache::BreakX) continue;
     if (To.Empty) To.Box = {p.X, p.Y, p.X, p.Y};
     To.Empty = false;
     Extend(To.Box, p);

@@ -37,8 +37,9 @@ struct TTrackCache {
   int32_t MapHeight = 0;
   std::vector<TPixels> Converted;
 
-  // Converted thinned at magnification Mag (0: not made): of consecutive points in one
-  // cell of (pen width) / Mag map pixels only the first is kept.
+  // Converted thinned at magnification Mag (0: not made), on cells of (pen width) / Mag
+  // map pixels: for a pen one pixel wide, of consecutive points in one cell only the
+  // first is kept; a wider pen joins the cells' centres, each join once.
   double Mag = 0.0;
   std::vector<TPixels> Thinned;
 };

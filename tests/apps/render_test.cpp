@@ -178,6 +178,38 @@ TEST_F(RenderTool, TracksAndTheOptionalLayers) {
   EXPECT_EQ(RunTool({"render", Map(), "-o", Dir.File("o.bmp"), "--grid-labels"}).Status, 2);
 }
 
+// The UTM grid of a map about 15 km by 11 km in zone 32, a line every 5 km: its
+// labels are the only difference --grid-labels makes, in the bands along the
+// picture's left and right edges (northing lines) and its top and bottom edges
+// (easting lines).
+TEST_F(RenderTool, UTMGridLabelsAtTheEdges) {
+  const std::vector<std::string> utm = {"--size", "360x180", "--model", "utm", "--point", "0,0,48,9", "--point",
+                                        "360,0,48,9.2", "--point", "0,180,47.9,9", "--grid", "utm:5000"};
+  const auto render = [&](const std::vector<std::string>& Extra, TBitmap& B) {
+    std::vector<std::string> args = {"render", Map(), "-o", Dir.File("utm.bmp")};
+    args.insert(args.end(), utm.begin(), utm.end());
+    args.insert(args.end(), Extra.begin(), Extra.end());
+    const TToolResult r = RunTool(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    B.LoadFromFile(Dir.File("utm.bmp"));
+  };
+  TBitmap plain, labelled;
+  render({}, plain);
+  render({"--grid-labels"}, labelled);
+  ASSERT_EQ(labelled.GetWidth(), 360);
+  int32_t sides = 0, topOrBottom = 0;
+  for (int32_t y = 0; y < 180; ++y)
+    for (int32_t x = 0; x < 360; ++x) {
+      if (plain.GetCanvas()->GetPixel(x, y) == labelled.GetCanvas()->GetPixel(x, y)) continue;
+      const bool atSide = x < 80 || x >= 280, atEdge = y < 24 || y >= 156;
+      ASSERT_TRUE(atSide || atEdge) << x << "," << y;
+      sides += atSide && !atEdge;
+      topOrBottom += atEdge;
+    }
+  EXPECT_GT(sides, 0);
+  EXPECT_GT(topOrBottom, 0);
+}
+
 // A landmark file: the default symbol (a blue cross of half size 7) at 20 N 40 E.
 TEST_F(RenderTool, LandmarkFile) {
   {

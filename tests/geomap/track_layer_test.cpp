@@ -139,6 +139,36 @@ TEST(TrackLayer, DrawnPixelsWorkedByHand) {
   }
 }
 
+// A pen two pixels wide at magnification 1: the positions of one 2 x 2 cell of map
+// pixels become the cell's centre, and the line from (A, Y) to (B, Y) covers row
+// Y - 1 from A to B and row Y from A - 1 to B (pixel centres nudged by 1/1024 down
+// and right within 1 of the line).
+TPixelSet WideRow(int32_t A, int32_t B, int32_t Y) {
+  return Union(Pixels(A, Y - 1, 1, 0, B - A + 1), Pixels(A - 1, Y, 1, 0, B - A + 2));
+}
+
+TEST(TrackLayer, WidePenMergesCellsAndDrawsEachJoinOnce) {
+  const std::vector<TCase> cases = {
+      // Cells (1, 2) and (5, 2), centres (3, 5) and (11, 5); going back and forth
+      // between them draws the one line.
+      {"back and forth", {{2, 4}, {10, 4}, {11, 5}, {3, 4}, {10, 5}}, 1.0, {}, {}, WideRow(3, 11, 5)},
+      // A straight run through cells (0, 0) .. (4, 0).
+      {"straight", {{0, 1}, {2, 0}, {4, 1}, {6, 0}, {8, 1}}, 1.0, {}, {}, WideRow(1, 9, 1)},
+      // Leaving the view: cut at the canvas's edge, not dropped.
+      {"leaves", {{2, 4}, {100, 4}}, 1.0, {}, {}, WideRow(3, 19, 5)},
+      // A single position: a dot from its cell's centre (7, 5) one pixel right.
+      {"one point", {{7, 4}}, 1.0, {}, {}, {{7, 4}, {8, 4}, {6, 5}, {7, 5}, {8, 5}}},
+  };
+  for (const TCase& c : cases) {
+    TTrackMap map;
+    map.GetTracks().Add(Track(c.Pixels, Red, 2));
+    TBitmap bmp;
+    map.Draw(bmp, 20, 20, c.Mag, c.TopLeft, c.Offset);
+    EXPECT_EQ(NotWhite(bmp), c.Want) << c.Name;
+    EXPECT_EQ(PixelsOf(bmp, Red), c.Want) << c.Name;
+  }
+}
+
 TEST(TrackLayer, LaterTracksLieOnTopAndUnplaceablePositionsBreakTheLine) {
   TTrackMap map;
   map.GetTracks().Add(Track({{0, 5}, {20, 5}}, Red));
