@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the JPEG reader and decodes what it accepts: it may refuse
-// them, never crash, leak or end the process.
+// Feeds arbitrary bytes to the JPEG reader and decodes what it accepts, from memory and
+// straight from the stream: it may refuse them, never crash, leak or end the process.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     jpeg.LoadFromStream(stream);
     vrk::TBitmap bitmap;
     bitmap.Assign(&jpeg);
+  } catch (const vrk::EInvalidGraphic&) {
+  }
+  stream.SetPosition(0);
+  try {
+    vrk::TBitmap bitmap;
+    jpeg.DecodeStream(stream, bitmap);
   } catch (const vrk::EInvalidGraphic&) {
   }
   return 0;

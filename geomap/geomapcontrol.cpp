@@ -48,6 +48,7 @@ void TGeoMap::Assign(const TPersistent* Source) {
   dst.Cache.AntiAlias = src.Cache.AntiAlias;
   dst.Cache.Limit = src.Cache.Limit;
   dst.Cache.Halvings.clear();
+  dst.Cache.HalvingTiles.clear();
 
   // The count follows the storage, so that a failed allocation never leaves a count
   // larger than the storage behind.

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
+#include "platform/streams.h"
 #include "support/basepack.h"
 
 namespace vrk {
@@ -77,8 +78,9 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
       TJPEGImage jpeg;
       jpeg.SetMaxPixelCount(GetMaxMapPixels());
       jpeg.OnProgress = OnDataLoading;
-      jpeg.LoadFromFile(fileName);
-      FState->Image.Bitmap.Assign(&jpeg);
+      // Straight from the file: a large scan's compressed bytes are never held whole.
+      TFileStream stream(fileName, fmOpenRead);
+      jpeg.DecodeStream(stream, FState->Image.Bitmap);
     } else if (ext == ".bmp") {
       LoadMapBitmapFile(fileName);
     }

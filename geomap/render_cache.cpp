@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "geomap/geomapcontrol.h"
 #include "geomap/internal/geomap_state.h"
@@ -22,6 +24,99 @@ namespace {
 constexpr int64_t LargeMapCachePixels = 4000000;
 // Halvings go no further than this: level 30 of the largest map is one pixel.
 constexpr int32_t MaxHalvingLevel = 30;
+// The finest levels of a 24-bit map are made a tile at a time, where views need them:
+// made whole they would read the whole map at a zoom step and cost most of a byte a
+// map pixel. The coarser levels are made whole, in one pass over the map.
+constexpr int32_t TiledHalvingLevels = 2;
+// Tiles are this many pixels square, in their level's pixels.
+constexpr int32_t HalvingTile = 256;
+// A cache at a tiled level makes the whole level: only for maps this small, for which
+// that costs a few milliseconds.
+constexpr int64_t TiledCacheMapPixels = 8000000;
+
+// The halvings of the control's cache.
+struct TPyramid {
+  std::vector<std::unique_ptr<TBitmap>>& Halvings;
+  std::vector<std::vector<uint8_t>>& HalvingTiles;
+};
+
+// The coarsest level whose pixels are still no larger than the view's.
+int32_t HalvingLevelFor(double Magnification) {
+  int32_t level = 0;
+  while (level < MaxHalvingLevel && std::ldexp(1.0, -(level + 1)) >= Magnification) ++level;
+  return level;
+}
+
+bool Tiled(const TBitmap& Image, int32_t Level) {
+  return Level >= 1 && Level <= TiledHalvingLevels && Image.GetPixelFormat() == pf24bit;
+}
+
+int32_t TilesAcross(int32_t Pixels) { return (Pixels + HalvingTile - 1) / HalvingTile; }
+
+// Makes the tiles of tiled level Level that Area (its pixels) touches, each after the
+// tiles of the level above that it is made from.
+void MakeHalvingTiles(TPyramid& Cache, TBitmap& Image, int32_t Level, const TRect& Area) {
+  const auto l = static_cast<std::size_t>(Level - 1);
+  if (!Cache.Halvings[l]) {
+    // Sized only: its memory is spent as tiles are written.
+    const int32_t shift = Level;
+    auto half = std::make_unique<TBitmap>();
+    half->SetPixelFormat(pf24bit);
+    half->SetSizeUnset(static_cast<int32_t>((int64_t{Image.GetWidth()} + (1 << shift) - 1) >> shift),
+                       static_cast<int32_t>((int64_t{Image.GetHeight()} + (1 << shift) - 1) >> shift), true);
+    Cache.HalvingTiles[l].assign(
+        static_cast<std::size_t>(TilesAcross(half->GetWidth())) * static_cast<std::size_t>(TilesAcross(half->GetHeight())),
+        0);
+    Cache.Halvings[l] = std::move(half);
+  }
+  TBitmap& half = *Cache.Halvings[l];
+  std::vector<uint8_t>& made = Cache.HalvingTiles[l];
+  const int32_t across = TilesAcross(half.GetWidth());
+  const int32_t tx0 = std::max(Area.Left, 0) / HalvingTile, ty0 = std::max(Area.Top, 0) / HalvingTile;
+  const int32_t tx1 = TilesAcross(std::min(Area.Right, half.GetWidth()));
+  const int32_t ty1 = TilesAcross(std::min(Area.Bottom, half.GetHeight()));
+  for (int32_t ty = ty0; ty < ty1; ++ty) {
+    for (int32_t tx = tx0; tx < tx1; ++tx) {
+      uint8_t& flag = made[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx)];
+      if (flag != 0) continue;
+      const TRect tile = Rect(tx * HalvingTile, ty * HalvingTile, (tx + 1) * HalvingTile, (ty + 1) * HalvingTile);
+      if (Level > 1)
+        MakeHalvingTiles(Cache, Image, Level - 1, Rect(2 * tile.Left, 2 * tile.Top, 2 * tile.Right, 2 * tile.Bottom));
+      HalveArea(Level == 1 ? Image : *Cache.Halvings[l - 1], half, tile);
+      flag = 1;
+    }
+  }
+}
+
+bool HalvingWhole(const TPyramid& Cache, const TBitmap& Image, int32_t Level) {
+  const auto l = static_cast<std::size_t>(Level - 1);
+  if (l >= Cache.Halvings.size() || !Cache.Halvings[l]) return false;
+  if (!Tiled(Image, Level)) return true;
+  const std::vector<uint8_t>& made = Cache.HalvingTiles[l];
+  return std::all_of(made.begin(), made.end(), [](uint8_t m) { return m != 0; });
+}
+
+// Makes level Level whole, and the levels between it and the nearest finer whole
+// level that are not tiled, in one pass from that level.
+void MakeWholeHalvings(TPyramid& Cache, TBitmap& Image, int32_t Level) {
+  int32_t from = Level - 1;
+  while (from > 0 && !HalvingWhole(Cache, Image, from)) --from;
+  std::vector<std::unique_ptr<TBitmap>> kept(static_cast<std::size_t>(Level - from - 1));
+  std::vector<TBitmap*> keep(kept.size(), nullptr);
+  for (int32_t k = from + 1; k < Level; ++k) {
+    const auto i = static_cast<std::size_t>(k - from - 1);
+    if (Tiled(Image, k)) continue;
+    kept[i] = std::make_unique<TBitmap>();
+    keep[i] = kept[i].get();
+  }
+  auto half = std::make_unique<TBitmap>();
+  HalveMap(from == 0 ? Image : *Cache.Halvings[static_cast<std::size_t>(from - 1)], Level - from, *half, keep);
+  for (int32_t k = from + 1; k < Level; ++k) {
+    const auto i = static_cast<std::size_t>(k - from - 1);
+    if (kept[i]) Cache.Halvings[static_cast<std::size_t>(k - 1)] = std::move(kept[i]);
+  }
+  Cache.Halvings[static_cast<std::size_t>(Level - 1)] = std::move(half);
+}
 
 }  // namespace
 
@@ -38,41 +133,38 @@ void TGeoMap::SetTrueColorPicture(bool Value) {
 void TGeoMap::DropScaledMaps() {
   FState->Cache.Mag = 0.0;
   FState->Cache.Halvings.clear();
+  FState->Cache.HalvingTiles.clear();
 }
 
 TBitmap& TGeoMap::MapSourceFor(double Magnification, TRect& Source) {
   TBitmap& image = FState->Image.Bitmap;
-  std::vector<std::unique_ptr<TBitmap>>& halvings = FState->Cache.Halvings;
+  TPyramid cache{FState->Cache.Halvings, FState->Cache.HalvingTiles};
   if (static_cast<int64_t>(image.GetWidth()) * image.GetHeight() <= DefaultMaxMapPixels) return image;
-  // The coarsest level whose pixels are still no larger than the view's.
-  int32_t level = 0;
-  while (level < MaxHalvingLevel && std::ldexp(1.0, -(level + 1)) >= Magnification) ++level;
-  const auto made = [&](int32_t Level) {
-    return Level <= static_cast<int32_t>(halvings.size()) && halvings[static_cast<std::size_t>(Level - 1)];
-  };
-  if (level > 0 && !made(level)) {
-    // From the nearest finer level made, without keeping the levels between.
-    int32_t from = level - 1;
-    while (from > 0 && !made(from)) --from;
-    try {
-      auto half = std::make_unique<TBitmap>();
-      HalveMap(from == 0 ? image : *halvings[static_cast<std::size_t>(from - 1)], level - from, *half);
-      if (static_cast<int32_t>(halvings.size()) < level) halvings.resize(static_cast<std::size_t>(level));
-      halvings[static_cast<std::size_t>(level - 1)] = std::move(half);
-    } catch (const EOutOfMemory&) {
-      // Short of memory the view comes from the finer level, only slower.
-      level = from;
-    } catch (const std::bad_alloc&) {
-      level = from;
-    }
-  }
+  const int32_t level = HalvingLevelFor(Magnification);
   if (level == 0) return image;
   const double f = std::ldexp(1.0, -level);
-  Source = Rect(RoundToPixel(Source.Left * f), RoundToPixel(Source.Top * f), RoundToPixel(Source.Right * f),
-                RoundToPixel(Source.Bottom * f));
-  if (Source.Right <= Source.Left) Source.Right = Source.Left + 1;
-  if (Source.Bottom <= Source.Top) Source.Bottom = Source.Top + 1;
-  return *halvings[static_cast<std::size_t>(level - 1)];
+  TRect area = Rect(RoundToPixel(Source.Left * f), RoundToPixel(Source.Top * f), RoundToPixel(Source.Right * f),
+                    RoundToPixel(Source.Bottom * f));
+  if (area.Right <= area.Left) area.Right = area.Left + 1;
+  if (area.Bottom <= area.Top) area.Bottom = area.Top + 1;
+  try {
+    if (static_cast<int32_t>(cache.Halvings.size()) < level) {
+      cache.Halvings.resize(static_cast<std::size_t>(level));
+      cache.HalvingTiles.resize(static_cast<std::size_t>(level));
+    }
+    // The stretch may reach a pixel beyond the area's edges.
+    if (Tiled(image, level))
+      MakeHalvingTiles(cache, image, level, Rect(area.Left - 1, area.Top - 1, area.Right + 1, area.Bottom + 1));
+    else if (!cache.Halvings[static_cast<std::size_t>(level - 1)])
+      MakeWholeHalvings(cache, image, level);
+  } catch (const EOutOfMemory&) {
+    // Short of memory the view comes from the map itself, only slower.
+    return image;
+  } catch (const std::bad_alloc&) {
+    return image;
+  }
+  Source = area;
+  return *cache.Halvings[static_cast<std::size_t>(level - 1)];
 }
 
 bool TGeoMap::CacheServesView(const TMapView& View) const {
@@ -101,7 +193,8 @@ void TGeoMap::UpdateScaledMapCache(const TMapView& View) {
   const int32_t sw = std::max(1, RoundToPixel(w * mag));
   const int32_t sh = std::max(1, RoundToPixel(h * mag));
   const bool large = static_cast<int64_t>(w) * h > DefaultMaxMapPixels;
-  if (large && static_cast<int64_t>(sw) * sh > LargeMapCachePixels) {
+  if (large && (static_cast<int64_t>(sw) * sh > LargeMapCachePixels ||
+                (Tiled(image, HalvingLevelFor(mag)) && static_cast<int64_t>(w) * h > TiledCacheMapPixels))) {
     cache.Mag = 0.0;
     cache.ScaledMap.SetSize(0, 0);
     return;

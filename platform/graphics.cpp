@@ -1,7 +1,11 @@
 // Graphics objects, pens, brushes, fonts and bitmap storage.
 #include "platform/graphics.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -114,14 +118,23 @@ int32_t StrideFor(int32_t Width, TPixelFormat Format) {
   return static_cast<int32_t>(bytes);
 }
 
-std::vector<uint8_t> AllocatePixels(int32_t Width, int32_t Stride, int32_t Height) {
+// Clears the bytes between a row's pixels and the next row.
+void ClearPadding(TPixelStore& Pixels, int32_t Width, TPixelFormat Format, int32_t Stride, int32_t Height) {
+  const std::size_t used = static_cast<std::size_t>(Width) * static_cast<std::size_t>(BytesPerPixel(Format));
+  const std::size_t pad = static_cast<std::size_t>(Stride) - used;
+  if (pad == 0 || Width == 0) return;
+  for (int32_t y = 0; y < Height; ++y)
+    std::memset(Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Stride) + used, 0, pad);
+}
+
+TPixelStore AllocatePixels(int32_t Width, int32_t Stride, int32_t Height) {
   const uint64_t total = static_cast<uint64_t>(Stride) * static_cast<uint64_t>(Height);
   const auto failure = [&] {
     return EOutOfMemory("Out of memory for a bitmap of " + std::to_string(Width) + " x " + std::to_string(Height) +
                         " pixels (" + std::to_string(total) + " bytes)");
   };
   try {
-    return std::vector<uint8_t>(static_cast<std::size_t>(total));
+    return TPixelStore(static_cast<std::size_t>(total));
   } catch (const std::bad_alloc&) {
     throw failure();
   } catch (const std::length_error&) {
@@ -159,7 +172,39 @@ void ConvertRowT(const uint8_t* Src, uint8_t* Dst, int32_t Count) {
   }
 }
 
+// Blocks from this size on are advised into huge pages.
+constexpr std::uintptr_t kHugePageBlock = std::uintptr_t{32} << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+// Advises the whole huge pages inside a block into huge pages or out of them. Advice
+// only: where the system has none the block works as it is.
+void AdvisePages([[maybe_unused]] void* Block, [[maybe_unused]] std::size_t Bytes, [[maybe_unused]] bool Huge) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  if (Bytes < kHugePageBlock) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(Block);
+  const std::uintptr_t first = (at + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (at + Bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, Huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#endif
+}
+
 }  // namespace
+
+template <class T>
+T* TPixelAllocator<T>::allocate(std::size_t Count) {
+  if (Count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+  const std::size_t bytes = Count * sizeof(T);
+  void* p = ::operator new(bytes);
+  AdvisePages(p, bytes, true);
+  return static_cast<T*>(p);
+}
+
+template <class T>
+void TPixelAllocator<T>::deallocate(T* Pointer, std::size_t) noexcept {
+  ::operator delete(Pointer);
+}
+
+template struct TPixelAllocator<uint8_t>;
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
@@ -169,7 +214,7 @@ void TBitmap::SetSize(int32_t Width, int32_t Height) {
   Height = std::max(Height, 0);
   if (Width == FWidth && Height == FHeight) return;
   const int32_t stride = StrideFor(Width, FPixelFormat);
-  std::vector<uint8_t> pixels = AllocatePixels(Width, stride, Height);
+  TPixelStore pixels = AllocatePixels(Width, stride, Height);
   const int32_t keepW = std::min(Width, FWidth), keepH = std::min(Height, FHeight);
   const std::size_t keepBytes = static_cast<std::size_t>(keepW) * static_cast<std::size_t>(BytesPerPixel(FPixelFormat));
   for (int32_t y = 0; y < Height; ++y) {
@@ -181,6 +226,7 @@ void TBitmap::SetSize(int32_t Width, int32_t Height) {
       FillWhite(FPixelFormat, row, 0, Width);
     }
   }
+  ClearPadding(pixels, Width, FPixelFormat, stride, Height);
   FPixels.swap(pixels);
   FWidth = Width;
   FHeight = Height;
@@ -191,7 +237,8 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
   if (Value > pf32bit) throw EInvalidGraphic("Invalid pixel format");
   if (Value == FPixelFormat) return;
   const int32_t stride = StrideFor(FWidth, Value);
-  std::vector<uint8_t> pixels = AllocatePixels(FWidth, stride, FHeight);
+  TPixelStore pixels = AllocatePixels(FWidth, stride, FHeight);
+  ClearPadding(pixels, FWidth, Value, stride, FHeight);
   if (FWidth > 0) {
     DispatchFormat(FPixelFormat, [&](auto S) {
       DispatchFormat(Value, [&](auto D) {
@@ -215,6 +262,18 @@ uint8_t* TBitmap::GetScanLine(int32_t Row) {
 const uint8_t* TBitmap::GetScanLine(int32_t Row) const {
   if (Row < 0 || Row >= FHeight) throw EInvalidGraphic("Scan line index out of range");
   return FPixels.data() + static_cast<std::size_t>(Row) * static_cast<std::size_t>(FStride);
+}
+
+void TBitmap::SetSizeUnset(int32_t Width, int32_t Height, bool Sparse) {
+  Width = std::max(Width, 0);
+  Height = std::max(Height, 0);
+  const int32_t stride = StrideFor(Width, FPixelFormat);
+  TPixelStore pixels = AllocatePixels(Width, stride, Height);
+  if (Sparse) AdvisePages(pixels.data(), pixels.size(), false);
+  FPixels.swap(pixels);
+  FWidth = Width;
+  FHeight = Height;
+  FStride = stride;
 }
 
 void TBitmap::TakePicture(TBitmap& Decoded) {
@@ -241,7 +300,7 @@ void TBitmap::Assign(const TPersistent* Source) {
   }
   if (const auto* s = dynamic_cast<const TBitmap*>(Source)) {
     if (s == this) return;
-    std::vector<uint8_t> pixels;
+    TPixelStore pixels;
     try {
       pixels = s->FPixels;
     } catch (const std::bad_alloc&) {

@@ -19,10 +19,12 @@
 // the same thing twice restores the picture; pmNot inverts the stored value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/classes.h"
@@ -121,6 +123,33 @@ class TGraphic : public TPersistent {
   int64_t FMaxPixelCount = 0;
 };
 
+// Pixel memory of bitmaps. It is left unset on allocation (every writer sets each
+// row), and large blocks are asked of the system in huge pages: the first touch of a
+// large map then costs a few hundred page faults instead of a hundred thousand.
+template <class T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <class U>
+  TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t Count);
+  void deallocate(T* Pointer, std::size_t Count) noexcept;
+  template <class U>
+  void construct(U* Pointer) noexcept {
+    ::new (static_cast<void*>(Pointer)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* Pointer, Args&&... Values) {
+    ::new (static_cast<void*>(Pointer)) U(std::forward<Args>(Values)...);
+  }
+  template <class U>
+  bool operator==(const TPixelAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using TPixelStore = std::vector<uint8_t, TPixelAllocator<uint8_t>>;
+
 class TBitmap : public TGraphic {
  public:
   TBitmap();
@@ -138,6 +167,11 @@ class TBitmap : public TGraphic {
   void SetHeight(int32_t Value) { SetSize(FWidth, Value); }
   // Keeps the overlapping top-left pixels; new pixels are white. Negative sizes count as 0.
   void SetSize(int32_t Width, int32_t Height);
+  // Sizes the bitmap leaving every byte unset, the padding at the rows' ends
+  // included, so that memory is spent only on rows as they are written: for a writer
+  // that sets every byte of a row (GetRowStride) before anything reads it. Sparse
+  // tells that only parts will be written, which keeps the memory in small pages.
+  void SetSizeUnset(int32_t Width, int32_t Height, bool Sparse = false);
 
   TPixelFormat GetPixelFormat() const { return FPixelFormat; }
   // Converts the pixels to the new format.
@@ -164,7 +198,7 @@ class TBitmap : public TGraphic {
 
   int32_t FWidth = 0, FHeight = 0, FStride = 0;
   TPixelFormat FPixelFormat = pf24bit;
-  std::vector<uint8_t> FPixels;
+  TPixelStore FPixels;
   std::unique_ptr<TCanvas> FCanvas;
 };
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -129,16 +131,88 @@ struct Decoder {
   }
 };
 
-// Reads the header of Data; false after a library error (message in the session).
-bool ReadHeader(Decoder& d, const std::vector<uint8_t>& data) {
+// Feeds the library from a stream, a buffer at a time, so that a large file is never
+// held whole. A read error is kept in the session and ends the decoding.
+constexpr std::size_t kSourceBuffer = std::size_t{1} << 16;
+
+struct StreamSource {
+  jpeg_source_mgr Pub;
+  TStream* Stream;
+  Session* Owner;
+  JOCTET Buffer[kSourceBuffer];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+  int64_t got = 0;
+  bool failed = false;
+  try {
+    got = src->Stream->Read(src->Buffer, static_cast<int64_t>(kSourceBuffer));
+  } catch (...) {
+    src->Owner->HandlerError = std::current_exception();
+    failed = true;
+  }
+  if (failed) std::longjmp(src->Owner->Jump, 1);
+  if (got <= 0) {
+    // The library's own answer to a file that ends early: a warning (which ends the
+    // work here) and an end-of-image marker.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->Buffer[0] = 0xFF;
+    src->Buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  src->Pub.next_input_byte = src->Buffer;
+  src->Pub.bytes_in_buffer = static_cast<std::size_t>(got);
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+  while (count > static_cast<long>(src->Pub.bytes_in_buffer)) {
+    count -= static_cast<long>(src->Pub.bytes_in_buffer);
+    FillInputBuffer(cinfo);
+  }
+  if (count > 0) {
+    src->Pub.next_input_byte += count;
+    src->Pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+  }
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Creates the decompressor and reads the header from the source Attach sets; false
+// after a library error (message in the session).
+template <class AttachSource>
+bool ReadHeaderFrom(Decoder& d, AttachSource attach) {
   if (setjmp(d.S.Jump) != 0) return false;
   InitSession(d.S, reinterpret_cast<j_common_ptr>(&d.Info));
   jpeg_create_decompress(&d.Info);
   d.Created = true;
   d.Info.progress = &d.S.Progress;
-  jpeg_mem_src(&d.Info, data.data(), static_cast<unsigned long>(data.size()));
+  attach(d.Info);
   jpeg_read_header(&d.Info, TRUE);
   return true;
+}
+
+bool ReadHeader(Decoder& d, const std::vector<uint8_t>& data) {
+  return ReadHeaderFrom(d, [&data](jpeg_decompress_struct& info) {
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+  });
+}
+
+bool ReadHeader(Decoder& d, StreamSource& source) {
+  return ReadHeaderFrom(d, [&source](jpeg_decompress_struct& info) {
+    source.Pub.init_source = &InitSource;
+    source.Pub.fill_input_buffer = &FillInputBuffer;
+    source.Pub.skip_input_data = &SkipInputData;
+    source.Pub.resync_to_restart = &jpeg_resync_to_restart;
+    source.Pub.term_source = &TermSource;
+    source.Pub.bytes_in_buffer = 0;
+    source.Pub.next_input_byte = nullptr;
+    info.src = &source.Pub;
+  });
 }
 
 bool IsCmyk(const jpeg_decompress_struct& info) {
@@ -340,40 +414,68 @@ void TJPEGImage::Assign(const TPersistent* Source) {
   Progress(psEnding, 100);
 }
 
+struct TJPEGImage::TDecoding {
+  Decoder D;
+};
+
+void TJPEGImage::Decode(TDecoding& Decoding, TBitmap& Bitmap) const {
+  Decoder& d = Decoding.D;
+  // Progress is reported to this image's handler; reporting does not change the image.
+  auto* self = const_cast<TJPEGImage*>(this);
+  const int32_t width = static_cast<int32_t>(d.Info.image_width);
+  const int32_t height = static_cast<int32_t>(d.Info.image_height);
+  CheckPixelLimit("JPEG image", width, height, GetMaxPixelCount());
+  CheckPixelLimit("JPEG image", width, height, Bitmap.GetMaxPixelCount());
+  self->Progress(psStarting, 0);
+  TBitmap image;
+  image.SetPixelFormat(pf24bit);
+  std::vector<JSAMPROW> rows;
+  std::vector<JSAMPLE> scratch;
+  try {
+    // The decoder writes every pixel; only the padding at the rows' ends is cleared here.
+    image.SetSizeUnset(width, height);
+    rows.resize(static_cast<std::size_t>(height));
+    const std::size_t used = static_cast<std::size_t>(width) * 3;
+    const std::size_t pad = static_cast<std::size_t>(image.GetRowStride()) - used;
+    for (int32_t y = 0; y < height; ++y) {
+      rows[static_cast<std::size_t>(y)] = image.GetScanLine(y);
+      if (pad > 0) std::memset(image.GetScanLine(y) + used, 0, pad);
+    }
+    if (IsCmyk(d.Info)) scratch.resize(static_cast<std::size_t>(width) * 4);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory for a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels");
+  }
+  d.S.Report = [self](uint8_t percent) { self->Progress(psRunning, percent); };
+  if (!DecodeRows(d, rows.data(), scratch.data())) RaiseFailure(d.S);
+  Bitmap.TakePicture(image);
+  self->Progress(psEnding, 100);
+}
+
 void TJPEGImage::AssignTo(TPersistent* Dest) const {
   auto* bitmap = dynamic_cast<TBitmap*>(Dest);
   if (bitmap == nullptr) {
     TGraphic::AssignTo(Dest);
     return;
   }
-  // Progress is reported to this image's handler; reporting does not change the image.
-  auto* self = const_cast<TJPEGImage*>(this);
-  TBitmap image;
-  image.SetPixelFormat(pf24bit);
-  if (!FData.empty()) {
-    Decoder d;
-    if (!ReadHeader(d, FData)) RaiseFailure(d.S);
-    const int32_t width = static_cast<int32_t>(d.Info.image_width);
-    const int32_t height = static_cast<int32_t>(d.Info.image_height);
-    CheckPixelLimit("JPEG image", width, height, GetMaxPixelCount());
-    CheckPixelLimit("JPEG image", width, height, bitmap->GetMaxPixelCount());
-    self->Progress(psStarting, 0);
-    std::vector<JSAMPROW> rows;
-    std::vector<JSAMPLE> scratch;
-    try {
-      image.SetSize(width, height);
-      rows.resize(static_cast<std::size_t>(height));
-      for (int32_t y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = image.GetScanLine(y);
-      if (IsCmyk(d.Info)) scratch.resize(static_cast<std::size_t>(width) * 4);
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory("Out of memory for a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
-                         " pixels");
-    }
-    d.S.Report = [self](uint8_t percent) { self->Progress(psRunning, percent); };
-    if (!DecodeRows(d, rows.data(), scratch.data())) RaiseFailure(d.S);
+  if (FData.empty()) {
+    TBitmap image;
+    image.SetPixelFormat(pf24bit);
+    bitmap->TakePicture(image);
+    return;
   }
-  bitmap->TakePicture(image);
-  if (!FData.empty()) self->Progress(psEnding, 100);
+  TDecoding decoding;
+  if (!ReadHeader(decoding.D, FData)) RaiseFailure(decoding.D.S);
+  Decode(decoding, *bitmap);
+}
+
+void TJPEGImage::DecodeStream(TStream& Stream, TBitmap& Bitmap) {
+  auto source = std::make_unique<StreamSource>();
+  TDecoding decoding;
+  source->Stream = &Stream;
+  source->Owner = &decoding.D.S;
+  if (!ReadHeader(decoding.D, *source)) RaiseFailure(decoding.D.S);
+  Decode(decoding, Bitmap);
 }
 
 }  // namespace vrk

@@ -29,6 +29,11 @@ class TJPEGImage : public TGraphic {
   // Reads the whole stream and checks its header (size, limit); pixels are decoded
   // only on assignment to a bitmap.
   void LoadFromStream(TStream& Stream) override;
+  // Decodes the JPEG data of Stream, from its position, straight into Bitmap a buffer
+  // at a time, without keeping the compressed data: for pictures too large to hold
+  // twice. Limits (this image's and the bitmap's), progress and errors are those of
+  // loading and assigning; this image's own data stays as it was.
+  void DecodeStream(TStream& Stream, TBitmap& Bitmap);
   void SaveToStream(TStream& Stream) const override;
 
   // 1..100, default 90.
@@ -38,6 +43,10 @@ class TJPEGImage : public TGraphic {
   const std::vector<uint8_t>& GetData() const { return FData; }
 
  private:
+  struct TDecoding;
+  // Decodes the picture whose header Decoding has read into Bitmap.
+  void Decode(TDecoding& Decoding, TBitmap& Bitmap) const;
+
   std::vector<uint8_t> FData;
   int32_t FWidth = 0, FHeight = 0;
   int32_t FQuality = 90;

@@ -8,6 +8,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -88,6 +91,35 @@ void BM_LargeScanZoomStep(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_LargeScanZoomStep)->Arg(0)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The first steps into each level of a freshly opened map, from the fitted view in by
+// x2 to 4: those make the halving tiles the views need. Reports the slowest step.
+void BM_LargeScanFirstZoomSteps(benchmark::State& State) {
+  if (ScanMissing(State)) return;
+  // Processor time as well: on a busy machine the wall clock counts other work.
+  const auto cpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  double slowest = 0.0, slowestCpu = 0.0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    const std::unique_ptr<TGeoMap> map = OpenFitted();
+    map->SetView(TPoint{4000, 6000}, map->GetMagnification());
+    State.ResumeTiming();
+    while (map->GetMagnification() < 4.0) {
+      const auto start = std::chrono::steady_clock::now();
+      const double startCpu = cpuMs();
+      map->ZoomAt(2.0, TPoint{600, 400});
+      slowestCpu = std::max(slowestCpu, cpuMs() - startCpu);
+      slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  State.counters["slowest_step_ms"] = slowest;
+  State.counters["slowest_step_cpu_ms"] = slowestCpu;
+}
+BENCHMARK(BM_LargeScanFirstZoomSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LargeScanPanFrame(benchmark::State& State) {
   if (ScanMissing(State)) return;

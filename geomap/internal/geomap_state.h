@@ -54,6 +54,9 @@ struct TGeoMap::TState {
     // k - 1 is level k (empty until a view needs it), each pixel the 2 x 2 average of
     // level k - 1 (level 0 the map).
     std::vector<std::unique_ptr<TBitmap>> Halvings;
+    // For the levels made a tile at a time (the finest ones), which tiles are made,
+    // row by row; empty for the levels made whole.
+    std::vector<std::vector<uint8_t>> HalvingTiles;
   };
 
   // The landmark list, its storage and how it is shown.

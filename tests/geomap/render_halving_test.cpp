@@ -25,6 +25,9 @@ class TProbeMap : public TTestGeoMap {
     const auto& levels = State().Cache.Halvings;
     return static_cast<std::size_t>(std::count_if(levels.begin(), levels.end(), [](const auto& l) { return l != nullptr; }));
   }
+  // Level Level (from 1) as far as it is made, and which of its tiles are made.
+  const TBitmap& Level(std::size_t Level) const { return *State().Cache.Halvings.at(Level - 1); }
+  const std::vector<uint8_t>& Tiles(std::size_t Level) const { return State().Cache.HalvingTiles.at(Level - 1); }
 };
 
 TBitmap& Grey(TBitmap& Bitmap, int32_t Width, int32_t Height, std::initializer_list<int> Values) {
@@ -147,6 +150,61 @@ TEST(LargeMapView, ZoomedOutViewWithoutCacheComesFromAHalving) {
         worst = std::max(worst, std::abs(static_cast<int>((a >> (shift + 3)) & 31) - static_cast<int>((b >> (shift + 3)) & 31)));
     }
   EXPECT_LE(worst, 1);
+}
+
+TEST(LargeMapView, ZoomStepsMakeOnlyTheFineHalvingTilesTheViewNeeds) {
+  // 12 MP, sides not powers of two: views at level 1 and 2 make the 256-pixel tiles
+  // around them, each equal to the whole halving; a view at level 3 makes that level
+  // whole, from the map, leaving the tiles as they were.
+  TBitmap image;
+  FillSmooth(image, 4001, 3001);
+  TProbeMap map(nullptr);
+  map.SetBounds(0, 0, 300, 200);
+  map.SetMaxMapPixels(20000000);
+  map.SetMapBitMap(image);
+  TBitmap whole1, whole2, whole3;
+  HalveMap(image, 1, whole1);
+  HalveMap(image, 2, whole2);
+  HalveMap(image, 3, whole3);
+  const struct {
+    double Mag;
+    std::size_t Level;
+    const TBitmap& Whole;
+  } views[] = {{0.45, 1, whole1}, {0.2, 2, whole2}};
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.Mag);
+    map.SetView(Point(1500, 1200), v.Mag);
+    EXPECT_EQ(map.GetCacheMag(), 0.0);
+    const TBitmap& level = map.Level(v.Level);
+    ASSERT_EQ(level.GetWidth(), v.Whole.GetWidth());
+    ASSERT_EQ(level.GetHeight(), v.Whole.GetHeight());
+    const std::vector<uint8_t>& tiles = map.Tiles(v.Level);
+    const int32_t across = (level.GetWidth() + 255) / 256;
+    const auto made = static_cast<std::size_t>(std::count(tiles.begin(), tiles.end(), 1));
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, tiles.size());
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+      if (tiles[t] == 0) continue;
+      const int32_t x0 = static_cast<int32_t>(t) % across * 256, y0 = static_cast<int32_t>(t) / across * 256;
+      const int32_t x1 = std::min(x0 + 256, level.GetWidth()), y1 = std::min(y0 + 256, level.GetHeight());
+      for (int32_t y = y0; y < y1; ++y)
+        ASSERT_TRUE(std::equal(level.GetScanLine(y) + x0 * 3, level.GetScanLine(y) + x1 * 3, v.Whole.GetScanLine(y) + x0 * 3))
+            << "tile " << t << " row " << y;
+    }
+  }
+  // The tiles the level 2 view needed are made, and the level 1 tiles below them.
+  const int32_t across2 = (whole2.GetWidth() + 255) / 256;
+  EXPECT_EQ(map.Tiles(2)[static_cast<std::size_t>(1200 / 4 / 256 * across2 + 1500 / 4 / 256)], 1);
+  EXPECT_EQ(map.Tiles(1)[static_cast<std::size_t>(1200 / 2 / 256 * ((whole1.GetWidth() + 255) / 256) + 1500 / 2 / 256)], 1);
+
+  const std::vector<uint8_t> before = map.Tiles(1);
+  map.SetMagnification(0.1);
+  EXPECT_EQ(map.GetCacheMag(), 0.1);
+  EXPECT_EQ(map.Tiles(1), before);
+  const TBitmap& level3 = map.Level(3);
+  ASSERT_EQ(level3.GetHeight(), whole3.GetHeight());
+  for (int32_t y = 0; y < level3.GetHeight(); ++y)
+    ASSERT_TRUE(std::equal(level3.GetScanLine(y), level3.GetScanLine(y) + level3.GetWidth() * 3, whole3.GetScanLine(y))) << y;
 }
 
 TEST(TrueColorPicture, KeepsTheMapsOwnPixelsWhereTheDefaultKeepsFiveBits) {

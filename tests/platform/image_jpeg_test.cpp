@@ -246,6 +246,77 @@ TEST(JpegRead, DamagedDataIsRefusedAndChangesNothing) {
   }
 }
 
+// Hands out at most a few bytes a read, so that decoding from a stream refills its
+// buffer many times and skips markers across refills; it can also fail at a byte.
+class TTrickleStream : public TMemoryStream {
+ public:
+  int64_t FailAt = -1;
+  int64_t Read(void* Buffer, int64_t Count) override {
+    if (FailAt >= 0 && GetPosition() + std::min<int64_t>(Count, 7) > FailAt) throw EReadError("disk gone");
+    return TMemoryStream::Read(Buffer, std::min<int64_t>(Count, 7));
+  }
+};
+
+void Fill(TMemoryStream& Stream, const Bytes& Prefix, const Bytes& Data) {
+  Stream.WriteBuffer(Prefix.data(), static_cast<int64_t>(Prefix.size()));
+  Stream.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+  Stream.SetPosition(static_cast<int64_t>(Prefix.size()));
+}
+
+TEST(JpegStream, DecodesFromTheStreamPositionAsLoadingDoes) {
+  const struct {
+    const char *Jpeg, *Expected;
+  } cases[] = {{"sample.jpg", "sample.ppm"}, {"sample_progressive.jpg", "sample_progressive.ppm"}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Jpeg);
+    TTrickleStream stream;
+    Fill(stream, Bytes{'x', 'y', 'z'}, ReadBytes(Fixture(t.Jpeg)));
+    TJPEGImage jpeg;
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf15bit);
+    jpeg.DecodeStream(stream, bmp);
+    EXPECT_EQ(bmp.GetPixelFormat(), pf24bit);
+    EXPECT_TRUE(jpeg.GetData().empty());
+    test::ExpectFixturePicture(bmp, t.Expected);
+  }
+}
+
+TEST(JpegStream, DamagedOrFailingStreamsChangeNothing) {
+  const Bytes good = ReadBytes(Fixture("sample.jpg"));
+  std::size_t lastScan = 0;
+  for (std::size_t i = 0; i + 1 < good.size(); ++i)
+    if (good[i] == 0xFF && good[i + 1] == 0xDA) lastScan = i;
+  const struct {
+    Bytes Data;
+    int64_t FailAt;
+    bool ReadError;
+  } cases[] = {
+      {Bytes{}, -1, false},
+      {Bytes(good.begin(), good.begin() + 100), -1, false},
+      {Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>((lastScan + good.size()) / 2)), -1, false},
+      {Bytes(good.begin(), good.end() - 2), -1, false},
+      {good, 50, true},
+      {good, static_cast<int64_t>(lastScan) + 20, true},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Data.size());
+    SCOPED_TRACE(t.FailAt);
+    TTrickleStream stream;
+    Fill(stream, Bytes{}, t.Data);
+    stream.FailAt = t.FailAt;
+    TJPEGImage jpeg;
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf15bit);
+    bmp.SetSize(3, 3);
+    if (t.ReadError)
+      EXPECT_THROW(jpeg.DecodeStream(stream, bmp), EReadError);
+    else
+      EXPECT_THROW(jpeg.DecodeStream(stream, bmp), EInvalidGraphic);
+    EXPECT_EQ(bmp.GetPixelFormat(), pf15bit);
+    EXPECT_EQ(bmp.GetWidth(), 3);
+  }
+}
+
 TEST(JpegRead, PixelLimitFromTheHeader) {
   const Bytes big = WithFrameSize(ReadBytes(Fixture("sample.jpg")), 3001, 1000);
   TJPEGImage jpeg;
