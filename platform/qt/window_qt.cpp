@@ -161,7 +161,9 @@ QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height(
 
 // Paints control C, whose top-left corner lies at (X, Y) of the widget, and its
 // visible children inside Clip (widget pixels), as TControl::ComposeTo composes them:
-// a control's own pixels are skipped where one child covers all of Clip.
+// the top-level control's colour under everything, a control's surface over its
+// parent, a control without one transparent. A control's own pixels are skipped
+// where one child covers all of Clip.
 void Compose(const TControl& C, int32_t X, int32_t Y, const TRect& Clip, QPainter& P) {
   std::vector<std::pair<const TControl*, TRect>> children;
   bool covered = false;
@@ -181,14 +183,13 @@ void Compose(const TControl& C, int32_t X, int32_t Y, const TRect& Clip, QPainte
     const TBitmap* surface = custom ? &custom->GetSurface() : nullptr;
     const TRect area =
         surface ? Intersect(Clip, TRect{X, Y, X + surface->GetWidth(), Y + surface->GetHeight()}) : TRect{};
-    if (!Empty(area)) {
-      P.drawImage(QPoint(area.Left, area.Top), BitmapImage(*surface),
-                  QRect(area.Left - X, area.Top - Y, area.Width(), area.Height()));
-    } else {
-      // A control without a picture of its own shows its colour.
+    if (C.GetParent() == nullptr && (Empty(area) || !Contains(area, Clip))) {
       const TColor c = C.GetColor();
       P.fillRect(ToQRect(Clip), QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
     }
+    if (!Empty(area))
+      P.drawImage(QPoint(area.Left, area.Top), BitmapImage(*surface),
+                  QRect(area.Left - X, area.Top - Y, area.Width(), area.Height()));
   }
   for (const auto& [child, clip] : children) Compose(*child, X + child->GetLeft(), Y + child->GetTop(), clip, P);
 }
