@@ -1,7 +1,9 @@
 #include "platform/qt/window_qt.h"
 
 #include <QBitmap>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/clipboard.h"
 
 namespace vrk {
 
@@ -53,15 +56,16 @@ class TQtBackend : public TWindowBackend {
  public:
   // The Qt backend installed on Application(), installed now when there is none.
   static TQtBackend& Installed() {
-    TPlatformBackend* b = Application().GetBackend();
-    if (b == nullptr) {
+    if (Application().GetBackend() == nullptr) {
       auto fresh = std::make_unique<TQtBackend>();
-      b = fresh.get();
+      TQtBackend& qt = *fresh;
       Application().SetBackend(std::move(fresh));
+      qt.ClipboardChanged(Clipboard());
       // Messages queued while headless are owed a dispatch too.
-      if (Application().GetPendingMessageCount() > 0) b->MessagePosted();
+      if (Application().GetPendingMessageCount() > 0) qt.MessagePosted();
+      return qt;
     }
-    auto* qt = dynamic_cast<TQtBackend*>(b);
+    auto* qt = dynamic_cast<TQtBackend*>(Application().GetBackend());
     if (qt == nullptr) throw EInvalidOperation("Another window backend is installed");
     return *qt;
   }
@@ -94,6 +98,15 @@ class TQtBackend : public TWindowBackend {
   }
   void CursorChanged(TControl& Window, TCursor Cursor) override {
     if (TQtHost* h = Find(Window)) h->setCursor(CursorFor(Cursor));
+  }
+  // The system clipboard gets a copy of the picture (Qt offers it as PNG and its other
+  // image formats); emptying the process clipboard empties the system's only while it
+  // still holds this process's picture.
+  void ClipboardChanged(const TClipboard& Clipboard) override {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QClipboard* system = QGuiApplication::clipboard();
+    if (const TBitmap* b = Clipboard.GetBitmap()) system->setImage(BitmapImage(*b).copy());
+    else if (system->ownsClipboard()) system->clear();
   }
 
  private:

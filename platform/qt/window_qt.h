@@ -10,6 +10,8 @@
 //   in it inside the package keeps the windows alive;
 // - a host's picture is the control's surface shown through a QImage over its pixels,
 //   repainted only where the control presented a change.
+// - the process clipboard's picture (the one held when the backend starts, and each
+//   one put there later) goes to the system clipboard through QClipboard.
 // QT_QPA_PLATFORM=offscreen runs without a display.
 #pragma once
 

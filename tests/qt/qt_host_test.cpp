@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -12,6 +13,7 @@
 
 #include "geomap/mouse_test_support.h"
 #include "platform/application.h"
+#include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 #include "platform/qt/window_qt.h"
@@ -277,6 +279,24 @@ TEST_F(QtHostTest, MouseBoxWaitsThroughQtsEvents) {
   EXPECT_FALSE(map.MouseBox(l, t, r, b));
   EXPECT_TRUE(Application().GetTerminated());
   EXPECT_EQ((std::vector<int32_t>{l, t, r, b}), (std::vector<int32_t>{-1, -1, -1, -1}));
+}
+
+// The process clipboard's picture reaches Qt's clipboard, colour for colour.
+TEST_F(QtHostTest, TheClipboardsPictureReachesQtsClipboard) {
+  const TColor colours[2][3] = {{clRed, clLime, clBlue}, {RGBColor(1, 2, 3), clWhite, RGBColor(250, 128, 7)}};
+  TBitmap pic;
+  pic.SetSize(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) pic.GetCanvas()->SetPixel(x, y, colours[y][x]);
+  Clipboard().Assign(&pic);
+  const QImage got = QGuiApplication::clipboard()->image();
+  Clipboard().Clear();
+  ASSERT_EQ(got.size(), QSize(3, 2));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const TColor c = colours[y][x];
+      EXPECT_EQ(got.pixel(x, y), qRgb(GetRValue(c), GetGValue(c), GetBValue(c))) << x << "," << y;
+    }
 }
 
 }  // namespace
