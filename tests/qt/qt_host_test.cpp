@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/temp_dir.h"
+#include "geoatlas/atlas_maps.h"
+#include "geoatlas/geoatlas.h"
 #include "geomap/mouse_test_support.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
@@ -297,6 +300,50 @@ TEST_F(QtHostTest, TheClipboardsPictureReachesQtsClipboard) {
       const TColor c = colours[y][x];
       EXPECT_EQ(got.pixel(x, y), qRgb(GetRValue(c), GetGValue(c), GetBValue(c))) << x << "," << y;
     }
+}
+
+// An atlas of a coarse map and a finer one inside a host: its buttons switch the mode
+// and its own zoom cursor shows, its list opens over the map and picks a map, and
+// the widget shows the whole tree as the atlas composes it.
+TEST(QtHost, TheAtlasWorksInsideAHost) {
+  TempDir tmp;
+  TGeoAtlas atlas(nullptr);
+  ASSERT_TRUE(atlas.RegisterMap(WriteMap(tmp.Path(), {"Coarse", "Coarse map", 1000, 40, 0, 46, 8})));
+  ASSERT_TRUE(atlas.RegisterMap(WriteMap(tmp.Path(), {"Fine", "Fine map", 250, 40.5, 5, 41.5, 7})));
+  auto host = std::make_unique<TQtHost>(atlas);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  const auto settle = [] {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  };
+  settle();
+  EXPECT_EQ(host->size(), QSize(480, 320));
+
+  // The zoom button, 26 pixels square at (32, 3).
+  QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(45, 16));
+  EXPECT_TRUE(atlas.GetZoomButton()->GetDown());
+  EXPECT_FALSE(atlas.GetPointerButton()->GetDown());
+  QTest::mouseMove(host.get(), QPoint(200, 150));
+  ASSERT_EQ(Screen().GetCursorShown(), crGeoZoom);
+  EXPECT_EQ(host->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(host->cursor().hotSpot(),
+            QPoint(Screen().GetCursors(crGeoZoom)->HotSpot.X, Screen().GetCursors(crGeoZoom)->HotSpot.Y));
+
+  // The list at (68, 5) opens below itself; its second item is the fine map.
+  QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(88, 15));
+  settle();
+  TCustomControl* list = atlas.GetMapList()->GetListControl();
+  ASSERT_NE(list->GetParent(), nullptr);
+  ExpectSamePicture(*host, atlas);
+  const TPoint item = list->ClientToTopLevel(TPoint{10, 0});
+  const int32_t ih = atlas.GetMapList()->GetItemHeight();
+  QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(item.X, item.Y + ih + ih / 2 + 1));
+  settle();
+  EXPECT_EQ(atlas.GetCurrentMap(), 2);
+  EXPECT_EQ(atlas.GetGeoMap()->GetCalibData().Resolution, 250);
+  ExpectSamePicture(*host, atlas);
+  host.reset();
+  Screen().UpdateCursor(nullptr);
 }
 
 }  // namespace
