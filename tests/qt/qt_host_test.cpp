@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QTest>
 #include <QTimer>
+#include <QPaintEvent>
 #include <QWheelEvent>
 #include <cmath>
 #include <memory>
@@ -192,7 +193,7 @@ TEST_F(QtHostTest, TheWidgetShowsTheMapsPicturePixelForPixel) {
 // A form with children: a painted child over part of the form, a control without a
 // picture of its own, through which the form shows, and a hidden child that shows
 // nothing.
-TEST(QtHost, AFormShowsItsChildrenOverItsOwnPicture) {
+TEST(QtHost, AFormShowsItsChildrenAndRepaintsOnlyWhatChanged) {
   TCustomControl form(nullptr), painted(nullptr), hidden(nullptr);
   TControl plain(nullptr);
   form.SetBounds(0, 0, 200, 150);
@@ -216,6 +217,21 @@ TEST(QtHost, AFormShowsItsChildrenOverItsOwnPicture) {
   EXPECT_EQ(shown.pixel(5, 5), qRgb(255, 255, 0));
   EXPECT_EQ(shown.pixel(25, 35), qRgb(255, 0, 0));
   EXPECT_EQ(shown.pixel(199, 149), qRgb(255, 255, 0));
+
+  // Moving the child repaints where it was and where it is, nothing else.
+  struct TPaintSpy : QObject {
+    QRegion Painted;
+    bool eventFilter(QObject*, QEvent* Event) override {
+      if (Event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(Event)->region();
+      return false;
+    }
+  } spy;
+  host.installEventFilter(&spy);
+  painted.SetBounds(100, 60, 50, 40);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  host.removeEventFilter(&spy);
+  EXPECT_EQ(spy.Painted, QRegion(20, 30, 50, 40) + QRegion(100, 60, 50, 40));
+  ExpectSamePicture(host, form);
 }
 
 TEST_F(QtHostTest, TheControlsCursorShowsAsAQtCursor) {
