@@ -9,7 +9,10 @@ TApplication::TApplication() : TComponent(nullptr) { SetName("Application"); }
 TApplication::~TApplication() = default;
 
 void TApplication::PostMessage(TMessageProc Proc, const void* Target) {
-  if (Proc) FQueue.push_back(Message{std::move(Proc), Target, FNextSerial++});
+  if (!Proc) return;
+  const bool was_empty = FQueue.empty();
+  FQueue.push_back(Message{std::move(Proc), Target, FNextSerial++});
+  if (was_empty && FBackend) FBackend->MessagePosted();
 }
 
 void TApplication::RemoveMessages(const void* Target) {
@@ -17,7 +20,7 @@ void TApplication::RemoveMessages(const void* Target) {
   std::erase_if(FQueue, [Target](const Message& m) { return m.Target == Target; });
 }
 
-void TApplication::ProcessMessages() {
+bool TApplication::DispatchMessages() {
   const uint64_t end = FNextSerial;
   bool dispatched = false;
   // Handlers may post (those wait for the next call) or withdraw messages.
@@ -27,6 +30,11 @@ void TApplication::ProcessMessages() {
     dispatched = true;
     m.Proc();
   }
+  return dispatched;
+}
+
+void TApplication::ProcessMessages() {
+  const bool dispatched = DispatchMessages();
   if (FBackend) FBackend->PumpEvents();
   if (!dispatched && OnIdle) {
     bool done = true;

@@ -19,6 +19,9 @@ class TPlatformBackend {
   // Delivers the window system's pending events (input, paint requests) without
   // blocking; called by ProcessMessages after the queued messages.
   virtual void PumpEvents() = 0;
+  // A message was posted to an empty queue: a backend whose own loop drives the
+  // application arranges a DispatchMessages call, so that nothing polls the queue.
+  virtual void MessagePosted() {}
 };
 
 class TApplication : public TComponent {
@@ -40,6 +43,9 @@ class TApplication : public TComponent {
   // for the next call), lets the backend pump its events, and calls OnIdle when
   // nothing was dispatched.
   void ProcessMessages();
+  // Only the first step of ProcessMessages: dispatches the messages queued at the time
+  // of the call; true when there were any.
+  bool DispatchMessages();
 
   // Asks loops that wait in the message loop to give up.
   void Terminate() { FTerminated = true; }

@@ -73,6 +73,12 @@ class TScreen : public TComponent {
 // The process's screen.
 TScreen& Screen();
 
+// Keys a window backend passes to its host's OnKeyDown: a printable key is its
+// character as typed without shift (letters lower case, '+' as '+' when the keyboard
+// has it), the others these codes.
+constexpr int32_t vkBackspace = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkPageUp = 0x121, vkPageDown = 0x122,
+                  vkEnd = 0x123, vkHome = 0x124, vkLeft = 0x125, vkUp = 0x126, vkRight = 0x127, vkDown = 0x128;
+
 class TWindowBackend : public TPlatformBackend {
  public:
   // Dirty (Window's pixels, inside its client rectangle) of top-level Window's picture changed.

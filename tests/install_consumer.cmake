@@ -50,3 +50,22 @@ if(CONSUMER_GIS_SRC)
       -o ${PREFIX}-pkgconfig/consumer_gis)
   run("pkg-config GIS consumer run" ${PREFIX}-pkgconfig/consumer_gis ${GIS_RASTER})
 endif()
+
+# The Qt component, through the CMake package and pkg-config, on Qt's offscreen platform.
+if(CONSUMER_QT_SRC)
+  set(offscreen ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen)
+  file(REMOVE_RECURSE ${PREFIX}-consumer-qt)
+  run("Qt consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_QT_SRC} -B ${PREFIX}-consumer-qt
+      -DCMAKE_PREFIX_PATH=${root} -DCMAKE_CXX_COMPILER=${CXX})
+  run("Qt consumer build" ${CMAKE_COMMAND} --build ${PREFIX}-consumer-qt)
+  run("Qt consumer run" ${offscreen} ${PREFIX}-consumer-qt/consumer_qt)
+  execute_process(COMMAND ${pc} --cflags --libs vrkgeo-qt RESULT_VARIABLE rc OUTPUT_VARIABLE flags ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(rc)
+    message(FATAL_ERROR "pkg-config vrkgeo-qt failed: ${err}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run("pkg-config Qt consumer build" ${CXX} ${CONSUMER_QT_SRC}/main.cpp ${flags} -Wl,-rpath,${libdir}
+      -o ${PREFIX}-pkgconfig/consumer_qt)
+  run("pkg-config Qt consumer run" ${offscreen} ${PREFIX}-pkgconfig/consumer_qt)
+endif()

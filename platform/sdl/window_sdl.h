@@ -33,11 +33,6 @@ class ESdlError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Keys passed to OnKeyDown: a printable key is its character as typed without shift
-// (letters lower case, '+' as '+' when the keyboard has it), the others these codes.
-constexpr int32_t vkBackspace = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkPageUp = 0x121, vkPageDown = 0x122,
-                  vkEnd = 0x123, vkHome = 0x124, vkLeft = 0x125, vkUp = 0x126, vkRight = 0x127, vkDown = 0x128;
-
 class TSdlBackend : public TWindowBackend {
  public:
   // Starts SDL's video subsystem. Raises ESdlError when there is no usable video
