@@ -240,6 +240,37 @@ bool ExactCandidate(const TGeoref& G, const double* Gt, OGRSpatialReferenceH Srs
   return true;
 }
 
+// Whether the CRS's coordinates, longitude first, are WGS 84 latitudes and longitudes in
+// degrees: WGS 84 itself, or a geographic CRS on WGS 84's datum and ellipsoid, with
+// Greenwich at 0 and degrees, that differs from it only in names. For those PROJ
+// would search its database for a long time (over a second) for an operation between
+// two versions of one CRS.
+bool HoldsWgs84Positions(OGRSpatialReferenceH Srs, OGRSpatialReferenceH Wgs84) {
+  if (OSRGetAxisMappingStrategy(Srs) != OAMS_TRADITIONAL_GIS_ORDER) return false;
+  static const char* const sameAxes[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
+                                         "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
+  if (OSRIsSameEx(Srs, Wgs84, sameAxes)) return true;
+  if (!OSRIsGeographic(Srs) || OSRIsDerivedGeographic(Srs) || OSRGetAxesCount(Srs) != 2) return false;
+  const char* authority = OSRGetAuthorityName(Srs, "DATUM");
+  const char* code = OSRGetAuthorityCode(Srs, "DATUM");
+  if (!authority || !code || std::string(authority) != "EPSG" || std::string(code) != "6326") return false;
+  double shift[7];
+  if (OSRGetTOWGS84(Srs, shift, 7) == OGRERR_NONE &&
+      std::any_of(shift, shift + 7, [](double v) { return v != 0; }))
+    return false;
+  OGRErr e1 = OGRERR_NONE, e2 = OGRERR_NONE;
+  const double a = OSRGetSemiMajor(Srs, &e1), f = OSRGetInvFlattening(Srs, &e2);
+  const double wa = OSRGetSemiMajor(Wgs84, nullptr), wf = OSRGetInvFlattening(Wgs84, nullptr);
+  if (e1 != OGRERR_NONE || e2 != OGRERR_NONE || std::fabs(a - wa) > 1e-6 || std::fabs(f - wf) > 1e-9) return false;
+  char* pm = nullptr;
+  if (OSRGetPrimeMeridian(Srs, &pm) != 0) return false;
+  if (std::fabs(OSRGetAngularUnits(Srs, nullptr) - OSRGetAngularUnits(Wgs84, nullptr)) > 1e-15) return false;
+  OGRAxisOrientation first = OAO_Other, second = OAO_Other;
+  OSRGetAxis(Srs, "GEOGCS", 0, &first);
+  OSRGetAxis(Srs, "GEOGCS", 1, &second);
+  return (first == OAO_North && second == OAO_East) || (first == OAO_East && second == OAO_North);
+}
+
 // The CRS that a file beside a raster with a geotransform names: the .prj of world
 // files (ESRI's WKT, or any definition GDAL takes), else the SRS of the .aux.xml that
 // GIS programs write, which GDAL itself reads only where it may also write one.
@@ -299,9 +330,17 @@ TGeoref Georeference(const TGdalScope& Gdal, TDataset Dataset, const std::string
   g.Srs = srs;
   g.CrsName = SrsName(srs);
   const TSrs wgs84 = Wgs84Srs(Gdal);
-  const std::string wkt = SrsWkt(Gdal, static_cast<OGRSpatialReferenceH>(wgs84.get()));
-  char** options = CSLSetNameValue(nullptr, "DST_SRS", wkt.c_str());
-  if (g.PrjSrs) options = CSLSetNameValue(options, "SRC_SRS", SrsWkt(Gdal, srs).c_str());
+  char** options = nullptr;
+  // On WGS 84 the georeferencing's own coordinates are the positions: longitude first
+  // (GDAL's order for data, whatever the CRS's axes), continuous across the
+  // antimeridian as they stand. Setting up a transformation would cost more than the
+  // rest of the import.
+  if (srs && HoldsWgs84Positions(srs, static_cast<OGRSpatialReferenceH>(wgs84.get()))) {
+    options = CSLSetNameValue(nullptr, "INSERT_CENTER_LONG", "NO");
+  } else {
+    options = CSLSetNameValue(nullptr, "DST_SRS", SrsWkt(Gdal, static_cast<OGRSpatialReferenceH>(wgs84.get())).c_str());
+    if (g.PrjSrs) options = CSLSetNameValue(options, "SRC_SRS", SrsWkt(Gdal, srs).c_str());
+  }
   g.ToWgs84.reset(GDALCreateGenImgProjTransformer2(ds, nullptr, options));
   CSLDestroy(options);
   if (!g.ToWgs84) Gdal.Raise(FileName, "no transformation from " + g.CrsName + " to WGS 84");

@@ -60,6 +60,47 @@ TEST(ImportGeoRaster, ExactModelsAgreeWithGdal) {
   }
 }
 
+TEST(ImportGeoRaster, WorldFileCrsOnTheWgs84DatumKeepsItsPrimeMeridian) {
+  // The first names WGS 84 in other words; the second counts longitudes from 10 degrees
+  // east of Greenwich on the same datum, so its positions lie 10 degrees further east,
+  // or, where PROJ finds no operation for such a CRS, the import says so.
+  const struct {
+    const char* Prj;
+    double LongShift;
+  } cases[] = {
+      {"GEOGCS[\"WGS 84 (Greenwich meridian)\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563],"
+       "AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich meridian\",0],UNIT[\"degree\",0.0174532925199433]]",
+       0},
+      {"GEOGCS[\"WGS 84 from 10 E\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563],"
+       "AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Ten east\",10],UNIT[\"degree\",0.0174532925199433]]",
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Prj);
+    test::TempDir dir;
+    for (const char* f : {"world.png", "world.pgw"}) std::filesystem::copy_file(Data + f, dir.File(f));
+    std::ofstream(dir.File("world.prj")) << c.Prj;
+    TGeoMap map(nullptr);
+    TGeoRasterFit fit;
+    try {
+      fit = ImportGeoRaster(map, dir.File("world.png"));
+    } catch (const EVrkGisError& e) {
+      EXPECT_NE(c.LongShift, 0);
+      EXPECT_NE(std::string(e.what()).find("no transformation from WGS 84 from 10 E to WGS 84"), std::string::npos)
+          << e.what();
+      continue;
+    }
+    EXPECT_TRUE(fit.Exact);
+    EXPECT_EQ(fit.Model, cmEquiRect);
+    for (const auto& [p, pos] : ReadExpected("world.expected")) {
+      double lat = 0, lon = 0;
+      ASSERT_TRUE(map.CalcLatLong(p.first, p.second, lat, lon));
+      EXPECT_NEAR(lon, pos.first + c.LongShift, 1e-7) << p.first << "," << p.second;
+      EXPECT_NEAR(lat, pos.second, 1e-7) << p.first << "," << p.second;
+    }
+  }
+}
+
 TEST(ImportGeoRaster, FittedModelsStayWithinTheirReportedResidual) {
   const struct {
     const char* File;
