@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fuzz_files.h"
 #include "geomap/geomapcontrol.h"
@@ -37,20 +38,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
                            prj = fuzz::ScratchFile("raster.prj"), points = png + ".points",
                            tif = fuzz::ScratchFile("raster.tif"), aux = png + ".aux.xml";
   static const fuzz::TScratchCleanup cleanup{png, pgw}, cleanup2{prj, points}, cleanup3{tif, aux};
-  Put(png, Png);
-  for (const std::string* f : {&pgw, &prj, &points, &aux}) std::remove(f->c_str());
+  // The picture never changes; of the files beside it only those the last input wrote
+  // are removed (file system calls are most of an input's cost on a short path).
+  [[maybe_unused]] static const bool pictureWritten = (Put(png, Png), true);
+  static std::vector<const std::string*> written;
+  for (const std::string* f : written) std::remove(f->c_str());
+  written.clear();
   std::string raster = png;
   switch (Data[0] % 4) {
     case 0:
       fuzz::WriteBytes(pgw, Data + 1, Size - 1);
       Put(prj, Prj);
+      written = {&pgw, &prj};
       break;
     case 1:
       fuzz::WriteBytes(points, Data + 1, Size - 1);
+      written = {&points};
       break;
     case 2:
       Put(pgw, Pgw);
       fuzz::WriteBytes(aux, Data + 1, Size - 1);
+      written = {&pgw, &aux};
       break;
     default:
       fuzz::WriteBytes(tif, Data + 1, Size - 1);
