@@ -11,27 +11,12 @@
 #include <vrkgeo.h>
 
 #include "platform/qt/window_qt.h"
+#include "qt/qt_events.h"
 
 namespace {
 
 using namespace vrk;
-
-// Counts the host's paint events.
-class TPaintCounter : public QObject {
- public:
-  int Count = 0;
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::Paint) ++Count;
-    return false;
-  }
-};
-
-void Mouse(QWidget& Widget, QEvent::Type Type, int X, int Y) {
-  const QPointF p(X, Y);
-  QMouseEvent e(Type, p, Widget.mapToGlobal(p), Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&Widget, &e);
-}
+using bench::Mouse;
 
 // A 1200 x 800 host showing a generated 2048 x 1024 map zoomed out (magnification
 // 0.65, below the cache limit of 2/3, so the scaled-map cache serves the frames) and
@@ -46,7 +31,7 @@ void BM_QtPanFrame(benchmark::State& State) {
     host.show();
     map.SetMagnification(0.65);
     map.SetTopLeft(TPoint{50, 0});
-    TPaintCounter paints;
+    bench::TPaintCounter paints;
     host.installEventFilter(&paints);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     Mouse(host, QEvent::MouseButtonPress, 600, 400);
@@ -57,9 +42,7 @@ void BM_QtPanFrame(benchmark::State& State) {
     bool moved = false;
     for (auto _ : State) {
       x = x == 600 ? 610 : 600;
-      const int before = paints.Count;
-      Mouse(host, QEvent::MouseMove, x, 400);
-      for (int i = 0; i < 100 && paints.Count == before; ++i) QCoreApplication::processEvents();
+      bench::MoveAndPaint(host, paints, x, 400);
       moved = moved || map.GetTopLeft().X != 50;
     }
     if (!moved) State.SkipWithError("the view did not pan");
