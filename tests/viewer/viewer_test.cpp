@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -233,6 +235,18 @@ TEST_F(ViewerTest, KeysToggleTheGridAndQuit) {
   Pump();
   EXPECT_EQ(m.GetShowGraticule(), sgNone);
   EXPECT_TRUE(Application().GetTerminated());
+}
+
+// The viewer's loop ends when the window closes and when q is pressed, each coming
+// from Qt's loop while it runs.
+TEST_F(ViewerTest, RunEndsWhenTheWindowClosesOrOnQ) {
+  const std::function<void()> ends[] = {[&] { Viewer->MainWindow().close(); },
+                                        [&] { QTest::keyClick(&Viewer->Host(), Qt::Key_Q); }};
+  for (const auto& end : ends) {
+    QTimer::singleShot(0, &Viewer->MainWindow(), end);
+    Viewer->Run();
+    EXPECT_TRUE(Application().GetTerminated());
+  }
 }
 
 TEST_F(ViewerTest, KeyCopiesTheViewToTheClipboard) {
