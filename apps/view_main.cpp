@@ -1,8 +1,7 @@
 // vrkgeo-view: a map in a window.
+#include <QApplication>
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,11 +58,12 @@ int main(int argc, char** argv) {
       w = ParseInt(s.substr(0, x), "--size", 64, 16384);
       h = ParseInt(s.substr(x + 1), "--size", 64, 16384);
     }
-    auto backend = std::make_unique<TSdlBackend>();
-    TSdlBackend& b = *backend;
-    Application().SetBackend(std::move(backend));
+    // Qt sees the program's name only: every option is the viewer's (QT_QPA_PLATFORM
+    // and the like still choose Qt's platform).
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     {
-      TViewer viewer(b, w, h);
+      TViewer viewer(w, h);
       if (!args.Positional().empty()) viewer.OpenMap(args.Positional()[0]);
       else viewer.OpenDefaultMap();
       if (args.Has("landmarks")) {

@@ -1,5 +1,6 @@
 #include "apps/viewer.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "apps/default_map.h"
@@ -39,7 +40,7 @@ void TStatusLine::Paint() {
   if (!FGridRef.empty()) c->TextOut(4 + c->TextWidth(FText + "    "), y, FGridRef);
 }
 
-TViewer::TViewer(TSdlBackend& Backend, int32_t Width, int32_t Height) : FBackend(Backend), FRoot(nullptr) {
+TViewer::TViewer(int32_t Width, int32_t Height) : FRoot(nullptr) {
   FRoot.SetName("Viewer");
   FRoot.SetBounds(0, 0, Width, Height);
   FStatus = new TStatusLine(&FRoot);
@@ -59,21 +60,19 @@ TViewer::TViewer(TSdlBackend& Backend, int32_t Width, int32_t Height) : FBackend
     FHistoryIndex = 0;
     FollowGraticule();
   };
-  FBackend.ShowWindow(FRoot, "vrkgeo-view");
-  FBackend.OnMouseWheel = [this](TControl& Window, int32_t Delta, TShiftState, int32_t X, int32_t Y) {
-    if (&Window != &FRoot) return;
+  FHost = new TQtHost(FRoot);
+  FHost->OnMouseWheel = [this](TControl& Window, int32_t Delta, TShiftState, int32_t X, int32_t Y) {
     const TPoint p = FMap->ScreenToClient(Window.ClientToScreen(TPoint{X, Y}));
     if (p.X >= 0 && p.Y >= 0 && p.X < FMap->GetWidth() && p.Y < FMap->GetHeight()) ZoomAt(Delta, p.X, p.Y);
   };
-  FBackend.OnKeyDown = [this](TControl& Window, int32_t K, TShiftState) {
-    if (&Window == &FRoot) Key(K);
-  };
+  FHost->OnKeyDown = [this](TControl&, int32_t K, TShiftState) { Key(K); };
+  FMainWindow.setCentralWidget(FHost);
+  FMainWindow.resize(Width, Height);
+  FHost->setFocus();
+  SetTitle("vrkgeo-view");
 }
 
-TViewer::~TViewer() {
-  FBackend.OnMouseWheel = nullptr;
-  FBackend.OnKeyDown = nullptr;
-}
+void TViewer::SetTitle(const std::string& Title) { FMainWindow.setWindowTitle(QString::fromStdString(Title)); }
 
 void TViewer::OpenMap(const std::string& FileName) {
   if (!RegularFileExists(FileName)) throw EInOutError("Cannot open file \"" + FileName + "\": no such file");
@@ -83,12 +82,12 @@ void TViewer::OpenMap(const std::string& FileName) {
     FMap->SetMapImgName(FileName);
     if (FMap->GetMapWidth() == 0) throw EInvalidGraphic(FileName + ": not a JPEG or BMP map picture");
   }
-  FBackend.SetTitle(FRoot, "vrkgeo-view - " + FileName);
+  SetTitle("vrkgeo-view - " + FileName);
   FitMap();
 }
 
 void TViewer::OpenDefaultMap() {
-  FBackend.SetTitle(FRoot, "vrkgeo-view - " + LoadDefaultMap(*FMap));
+  SetTitle("vrkgeo-view - " + LoadDefaultMap(*FMap));
   FitMap();
 }
 
@@ -210,10 +209,10 @@ void TViewer::ShowStatus(const std::string& Text, const std::string& GridRef) { 
 
 void TViewer::Run() {
   Application().ResetTerminated();
-  while (!Application().GetTerminated()) {
-    Application().ProcessMessages();
-    if (Application().GetPendingMessageCount() == 0 && !Application().GetTerminated()) FBackend.WaitForEvents(100);
-  }
+  FMainWindow.show();
+  // Closing the window terminates the application (the host's default); the flag is
+  // looked at after each batch of Qt's events, the only place it can change.
+  while (!Application().GetTerminated()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace vrk::cli

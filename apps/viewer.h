@@ -1,14 +1,15 @@
-// The map viewer: a window holding a TGeoMap and a status line, driven by the SDL
-// window backend. The drag gestures are the control's own (the keys p, z and d choose
-// pan, zoom box or drag zoom); the viewer adds the wheel, the keys and the status line.
+// The map viewer: a Qt main window whose central widget hosts a TGeoMap and a status
+// line. The drag gestures are the control's own (the keys p, z and d choose pan, zoom
+// box or drag zoom); the viewer adds the wheel, the keys and the status line.
 #pragma once
 
+#include <QMainWindow>
 #include <cstdint>
 #include <string>
 
 #include <vrkgeo.h>
 
-#include "platform/sdl/window_sdl.h"
+#include "platform/qt/window_qt.h"
 
 namespace vrk::cli {
 
@@ -33,10 +34,9 @@ class TViewer {
   // Each wheel notch magnifies by this factor (or divides by it).
   static constexpr double WheelFactor = 1.25;
 
-  // Makes the window's controls, Width x Height pixels with the status line, and shows
-  // them through Backend (which must be Application()'s backend).
-  TViewer(TSdlBackend& Backend, int32_t Width, int32_t Height);
-  ~TViewer();
+  // Makes the window, Width x Height pixels with the status line (not shown yet: see
+  // Run). Needs a QApplication.
+  TViewer(int32_t Width, int32_t Height);
   TViewer(const TViewer&) = delete;
   TViewer& operator=(const TViewer&) = delete;
 
@@ -69,16 +69,22 @@ class TViewer {
   TGeoMap& Map() { return *FMap; }
   TCustomControl& Window() { return FRoot; }
   TStatusLine& Status() { return *FStatus; }
+  QMainWindow& MainWindow() { return FMainWindow; }
+  TQtHost& Host() { return *FHost; }
 
-  // Runs the message loop until the window is closed or Application().Terminate().
+  // Shows the window and runs Qt's loop until the window is closed or
+  // Application().Terminate().
   void Run();
 
  private:
   void ShowStatus(const std::string& Text, const std::string& GridRef = std::string());
   // A graticule shown as lines gets the spacing that suits the view.
   void FollowGraticule();
-  TSdlBackend& FBackend;
+  void SetTitle(const std::string& Title);
   TCustomControl FRoot;
+  // Destroyed before FRoot: the host goes first and the controls leave no window.
+  QMainWindow FMainWindow;
+  TQtHost* FHost;  // owned by FMainWindow
   TGeoMap* FMap;
   TStatusLine* FStatus;
   int32_t FHistoryIndex = 0;  // 0: the newest view of the zoom history

@@ -4,67 +4,27 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <cstdlib>
 
 #include <vrkgeo.h>
 
 #include "platform/qt/window_qt.h"
+#include "qt/pan_frames.h"
 
 namespace {
 
 using namespace vrk;
 
-// Counts the host's paint events.
-class TPaintCounter : public QObject {
- public:
-  int Count = 0;
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::Paint) ++Count;
-    return false;
-  }
-};
-
-void Mouse(QWidget& Widget, QEvent::Type Type, int X, int Y) {
-  const QPointF p(X, Y);
-  QMouseEvent e(Type, p, Widget.mapToGlobal(p), Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&Widget, &e);
-}
-
-// A 1200 x 800 host showing a generated 2048 x 1024 map zoomed out (magnification
-// 0.65, below the cache limit of 2/3, so the scaled-map cache serves the frames) and
-// wider than the window, so that it can pan sideways. Each frame pans by 10 pixels,
-// alternating direction, and ends when the widget has painted.
+// A 1200 x 800 host showing a generated 2048 x 1024 map: pan frames from the Qt mouse
+// event to the widget's pixels painted.
 void BM_QtPanFrame(benchmark::State& State) {
   TGeoMap map(nullptr);
   map.CreateEmptyMapInMemory(90, -180, -90, 180, 30, 30, 2048, 1024, true, nullptr);
-  {
-    TQtHost host(map);
-    host.resize(1200, 800);
-    host.show();
-    map.SetMagnification(0.65);
-    map.SetTopLeft(TPoint{50, 0});
-    TPaintCounter paints;
-    host.installEventFilter(&paints);
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    Mouse(host, QEvent::MouseButtonPress, 600, 400);
-    Mouse(host, QEvent::MouseMove, 600, 400);
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    if (map.GetCacheMag() == 0) State.SkipWithError("the scaled-map cache is not in use");
-    int x = 600;
-    bool moved = false;
-    for (auto _ : State) {
-      x = x == 600 ? 610 : 600;
-      const int before = paints.Count;
-      Mouse(host, QEvent::MouseMove, x, 400);
-      for (int i = 0; i < 100 && paints.Count == before; ++i) QCoreApplication::processEvents();
-      moved = moved || map.GetTopLeft().X != 50;
-    }
-    if (!moved) State.SkipWithError("the view did not pan");
-    Mouse(host, QEvent::MouseButtonRelease, x, 400);
-  }
+  TQtHost host(map);
+  host.resize(1200, 800);
+  host.show();
+  bench::PanFrames(State, host, map);
 }
 BENCHMARK(BM_QtPanFrame)->Unit(benchmark::kMillisecond);
 

@@ -88,7 +88,13 @@ class TQtBackend : public TWindowBackend {
     if (TQtHost* h = Find(Window)) h->update(QRect(Dirty.Left, Dirty.Top, Dirty.Width(), Dirty.Height()));
   }
   void WindowChanged(TControl& Window) override {
-    if (TQtHost* h = Find(Window)) h->update();
+    TQtHost* h = Find(Window);
+    if (!h) return;
+    // A host that is a window of its own takes the control's new size; inside another
+    // widget the layout gives the size.
+    const QSize size(Window.GetWidth(), Window.GetHeight());
+    if (h->isWindow() && !size.isEmpty() && size != h->size()) h->resize(size);
+    h->update();
   }
   void ReleaseWindow(TControl& Window) override {
     if (TQtHost* h = Find(Window)) {

@@ -1,10 +1,13 @@
-// The SDL window backend and the viewer under SDL's dummy video driver: synthetic
-// system events go in, the controls' state and the presented picture are checked.
+// The viewer on Qt's offscreen platform: Qt's input events go to its window, the
+// controls' state and the painted picture are checked.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,8 +15,8 @@
 
 #include "apps/default_map.h"
 #include "apps/viewer.h"
+#include "common/qt_presented.h"
 #include "common/temp_dir.h"
-#include "platform/sdl/window_sdl.h"
 
 namespace vrk::test {
 namespace {
@@ -23,191 +26,12 @@ using cli::TViewer;
 // Map pictures are held with five bits a channel: navy's 0x80 reads back as 0x84.
 constexpr TColor Navy15 = 0x840000;
 
-// Installs an SDL backend on the dummy driver for one test.
-class SdlTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto b = std::make_unique<TSdlBackend>();
-    Backend = b.get();
-    Application().SetBackend(std::move(b));
-    Application().ResetTerminated();
-  }
-  void TearDown() override {
-    Application().SetBackend(nullptr);
-    Application().ResetTerminated();
-  }
-  // Lets the queued messages and system events run.
-  static void Pump() {
-    for (int i = 0; i < 3; ++i) Application().ProcessMessages();
-  }
-  void Push(SDL_Event E) {
-    ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError();
-  }
-  void PushButton(const TControl& Window, bool Down, int X, int Y, uint8_t Button = SDL_BUTTON_LEFT) {
-    SDL_Event e{};
-    e.type = Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = Backend->GetWindowID(Window);
-    e.button.button = Button;
-    e.button.state = Down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = X;
-    e.button.y = Y;
-    Push(e);
-  }
-  void PushMotion(const TControl& Window, int X, int Y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = Backend->GetWindowID(Window);
-    e.motion.x = X;
-    e.motion.y = Y;
-    Push(e);
-  }
-  void PushKey(const TControl& Window, SDL_Keycode Key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = Backend->GetWindowID(Window);
-    e.key.keysym.sym = Key;
-    Push(e);
-  }
-  void PushWheel(const TControl& Window, int Notches, int X, int Y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = Backend->GetWindowID(Window);
-    e.wheel.y = Notches;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    e.wheel.mouseX = X;
-    e.wheel.mouseY = Y;
-    Push(e);
-  }
-  TSdlBackend* Backend = nullptr;
-};
-
-// A control that records the mouse messages it receives.
-class TProbe : public TCustomControl {
- public:
-  using TCustomControl::TCustomControl;
-  void MouseDown(TMouseButton B, TShiftState S, int32_t X, int32_t Y) override {
-    Log += "down " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y) + (S & ssShift ? " shift" : "") + ";";
-  }
-  void MouseMove(TShiftState S, int32_t X, int32_t Y) override {
-    Log += "move " + std::to_string(X) + "," + std::to_string(Y) + (S & ssLeft ? " left" : "") + ";";
-  }
-  void MouseUp(TMouseButton B, TShiftState, int32_t X, int32_t Y) override {
-    Log += "up " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y) + ";";
-  }
-  std::string Log;
-};
-
-TEST_F(SdlTest, PresentsTheComposedPicture) {
-  TCustomControl root(nullptr);
-  root.SetBounds(0, 0, 64, 48);
-  root.SetColor(clRed);
-  TCustomControl child(nullptr);
-  child.SetBounds(10, 20, 8, 6);
-  child.SetColor(clBlue);
-  child.SetParent(&root);
-  Backend->ShowWindow(root, "test");
-  Pump();
-  TBitmap shown;
-  Backend->ReadPresented(root, shown);
-  ASSERT_EQ(shown.GetWidth(), 64);
-  ASSERT_EQ(shown.GetHeight(), 48);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(0, 0), clRed);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(63, 47), clRed);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(10, 20), clBlue);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(17, 25), clBlue);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(18, 25), clRed);
-
-  // Drawing outside a paint reaches the screen at the next pass of the loop.
-  root.GetCanvas()->GetBrush()->SetColor(clLime);
-  root.GetCanvas()->FillRect(TRect{40, 0, 64, 10});
-  Pump();
-  Backend->ReadPresented(root, shown);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(50, 5), clLime);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(39, 5), clRed);
-}
-
-TEST_F(SdlTest, DeliversMouseInputToTheControlUnderThePointer) {
-  TCustomControl root(nullptr);
-  root.SetBounds(0, 0, 100, 80);
-  TProbe probe(nullptr);
-  probe.SetBounds(20, 10, 50, 40);
-  probe.SetParent(&root);
-  Backend->ShowWindow(root, "test");
-  // The modifier keys are read as the event is delivered.
-  SDL_SetModState(KMOD_LSHIFT);
-  PushButton(root, true, 25, 15);
-  Pump();
-  SDL_SetModState(KMOD_NONE);
-  PushMotion(root, 90, 70);  // captured: still the probe's
-  PushButton(root, false, 90, 70);
-  PushButton(root, true, 25, 15, SDL_BUTTON_RIGHT);
-  PushButton(root, false, 25, 15, SDL_BUTTON_RIGHT);
-  Pump();
-  EXPECT_EQ(probe.Log, "down 0 5,5 shift;move 70,60 left;up 0 70,60;down 1 5,5;up 1 5,5;");
-}
-
-TEST_F(SdlTest, FollowsResizeAndClose) {
-  TCustomControl root(nullptr);
-  root.SetBounds(0, 0, 64, 48);
-  root.SetColor(clYellow);
-  Backend->ShowWindow(root, "test");
-  Pump();
-  SDL_SetWindowSize(SDL_GetWindowFromID(Backend->GetWindowID(root)), 90, 70);
-  Pump();
-  EXPECT_EQ(root.GetWidth(), 90);
-  EXPECT_EQ(root.GetHeight(), 70);
-  TBitmap shown;
-  Backend->ReadPresented(root, shown);
-  ASSERT_EQ(shown.GetWidth(), 90);
-  EXPECT_EQ(shown.GetCanvas()->GetPixel(89, 69), clYellow);
-  // Resizing the control resizes the window.
-  root.SetBounds(0, 0, 40, 30);
-  int w = 0, h = 0;
-  SDL_GetWindowSize(SDL_GetWindowFromID(Backend->GetWindowID(root)), &w, &h);
-  EXPECT_EQ(w, 40);
-  EXPECT_EQ(h, 30);
-
-  SDL_Event close{};
-  close.type = SDL_WINDOWEVENT;
-  close.window.event = SDL_WINDOWEVENT_CLOSE;
-  close.window.windowID = Backend->GetWindowID(root);
-  Push(close);
-  Pump();
-  EXPECT_TRUE(Application().GetTerminated());
-}
-
-TEST_F(SdlTest, CursorsAndReleasedWindows) {
-  auto root = std::make_unique<TCustomControl>(nullptr);
-  root->SetBounds(0, 0, 32, 32);
-  root->SetCursor(crCross);
-  Backend->ShowWindow(*root, "test");
-  Screen().SetCursors(5, TCursorImage::FromRows({"X.", "OX", "~."}, TPoint{0, 0}));
-  PushMotion(*root, 3, 3);
-  Pump();
-  EXPECT_EQ(Screen().GetCursorShown(), crCross);
-  root->SetCursor(5);
-  PushMotion(*root, 4, 4);
-  Pump();
-  EXPECT_EQ(Screen().GetCursorShown(), 5);
-  const uint32_t id = Backend->GetWindowID(*root);
-  root.reset();
-  EXPECT_EQ(SDL_GetWindowFromID(id), nullptr);
-  // Events for a window that is gone are dropped.
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.windowID = id;
-  e.button.button = SDL_BUTTON_LEFT;
-  Push(e);
-  Pump();
-}
-
 // A 360 x 180 map of one pixel per degree, calibrated from its corners, in a window
 // that shows it at magnification 1.
-class ViewerTest : public SdlTest {
+class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SdlTest::SetUp();
+    Application().ResetTerminated();
     TBitmap map;
     map.SetPixelFormat(pf24bit);
     map.SetSize(360, 180);
@@ -216,15 +40,35 @@ class ViewerTest : public SdlTest {
     map.GetCanvas()->GetBrush()->SetColor(clWhite);
     map.GetCanvas()->FillRect(TRect{180, 90, 190, 100});  // from 0 N 0 E to 10 S 10 E
     map.SaveToFile(Dir.File("map.bmp"));
-    Viewer = std::make_unique<TViewer>(*Backend, 360, 180 + TViewer::StatusHeight);
+    Viewer = std::make_unique<TViewer>(360, 180 + TViewer::StatusHeight);
     Viewer->OpenMap(Dir.File("map.bmp"));
     cli::CalibrateFromCorners(Viewer->Map(), 90, -180, -90, 180);
+    Viewer->MainWindow().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer->MainWindow()));
     Pump();
   }
   void TearDown() override {
     Viewer.reset();
-    SdlTest::TearDown();
+    Application().ResetTerminated();
   }
+  // Lets Qt's events and the application's messages run.
+  static void Pump() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  }
+  // Input to the viewer's window (the host of Window) at Window's pixel (X, Y).
+  void PushButton(const TControl&, bool Down, int X, int Y) {
+    if (Down) QTest::mousePress(&Viewer->Host(), Qt::LeftButton, {}, QPoint(X, Y));
+    else QTest::mouseRelease(&Viewer->Host(), Qt::LeftButton, {}, QPoint(X, Y));
+  }
+  void PushMotion(const TControl&, int X, int Y) { QTest::mouseMove(&Viewer->Host(), QPoint(X, Y)); }
+  void PushKey(const TControl&, Qt::Key Key) { QTest::keyClick(&Viewer->Host(), Key); }
+  void PushWheel(const TControl&, int Notches, int X, int Y) {
+    const QPoint at(X, Y);
+    QWheelEvent e(at, Viewer->Host().mapToGlobal(at), QPoint(), QPoint(0, Notches * QWheelEvent::DefaultDeltasPerStep),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&Viewer->Host(), &e);
+  }
+  void ReadPresented(const TControl&, TBitmap& Target) { test::ReadPresented(Viewer->Host(), Target); }
   TempDir Dir;
   std::unique_ptr<TViewer> Viewer;
 };
@@ -235,7 +79,7 @@ TEST_F(ViewerTest, ShowsTheMapAndItsPosition) {
   EXPECT_EQ(m.GetHeight(), 180);
   EXPECT_DOUBLE_EQ(m.GetMagnification(), 1.0);
   TBitmap shown;
-  Backend->ReadPresented(Viewer->Window(), shown);
+  ReadPresented(Viewer->Window(), shown);
   EXPECT_EQ(shown.GetCanvas()->GetPixel(180, 90), clWhite);
   EXPECT_EQ(shown.GetCanvas()->GetPixel(179, 89), Navy15);
 
@@ -258,7 +102,7 @@ TEST_F(ViewerTest, ShowsTheGridReferenceBesideUTM) {
   PushMotion(Viewer->Window(), 10, 2);
   Pump();
   EXPECT_EQ(Viewer->Status().GetGridRef(), "MGRS YZK6143818695");
-  PushKey(Viewer->Window(), SDLK_p);
+  PushKey(Viewer->Window(), Qt::Key_P);
   Pump();
   EXPECT_EQ(Viewer->Status().GetGridRef(), "");
 }
@@ -274,23 +118,23 @@ TEST_F(ViewerTest, WheelZoomsAboutThePointer) {
   EXPECT_LE(std::abs(after.X - before.X), 1);
   EXPECT_LE(std::abs(after.Y - before.Y), 1);
   TBitmap shown;
-  Backend->ReadPresented(Viewer->Window(), shown);
+  ReadPresented(Viewer->Window(), shown);
   const TPoint white = m.MapImageToControl(TPoint{185, 95});
   EXPECT_EQ(shown.GetCanvas()->GetPixel(white.X, white.Y), clWhite);
   const TPoint navy = m.MapImageToControl(TPoint{175, 85});
   EXPECT_EQ(shown.GetCanvas()->GetPixel(navy.X, navy.Y), Navy15);
 
   // Back in the history returns to the fitted view, forward to the zoomed one.
-  PushKey(Viewer->Window(), SDLK_b);
+  PushKey(Viewer->Window(), Qt::Key_B);
   Pump();
   EXPECT_DOUBLE_EQ(m.GetMagnification(), 1.0);
   EXPECT_EQ(m.GetTopLeft(), (TPoint{0, 0}));
-  PushKey(Viewer->Window(), SDLK_n);
+  PushKey(Viewer->Window(), Qt::Key_N);
   Pump();
   EXPECT_DOUBLE_EQ(m.GetMagnification(), 1.5625);
 
   PushWheel(Viewer->Window(), -2, 100, 60);
-  PushKey(Viewer->Window(), SDLK_f);
+  PushKey(Viewer->Window(), Qt::Key_F);
   Pump();
   EXPECT_DOUBLE_EQ(m.GetMagnification(), 1.0);
 }
@@ -313,13 +157,13 @@ TEST_F(ViewerTest, DragPans) {
   EXPECT_EQ(m.GetTopLeft(), (TPoint{39, 13}));
   EXPECT_DOUBLE_EQ(m.GetMagnification(), 1.5625);
   TBitmap shown;
-  Backend->ReadPresented(Viewer->Window(), shown);
+  ReadPresented(Viewer->Window(), shown);
   const TPoint white = m.MapImageToControl(TPoint{185, 95});
   EXPECT_EQ(white, (TPoint{228, 128}));
   EXPECT_EQ(shown.GetCanvas()->GetPixel(228, 128), clWhite);
   EXPECT_EQ(shown.GetCanvas()->GetPixel(200, 128), Navy15);
   // The release pushed the panned view: back returns to the wheel's view.
-  PushKey(Viewer->Window(), SDLK_b);
+  PushKey(Viewer->Window(), Qt::Key_B);
   Pump();
   EXPECT_EQ(m.GetTopLeft(), (TPoint{65, 32}));
 }
@@ -328,7 +172,7 @@ TEST_F(ViewerTest, DragPans) {
 // pixels: magnification 360 / 30 = 12, top-left (170, 80 + rnd((20 - 180 / 12) / 2)).
 TEST_F(ViewerTest, ZoomBox) {
   TGeoMap& m = Viewer->Map();
-  PushKey(Viewer->Window(), SDLK_z);
+  PushKey(Viewer->Window(), Qt::Key_Z);
   PushButton(Viewer->Window(), true, 170, 80);
   PushMotion(Viewer->Window(), 185, 90);
   PushMotion(Viewer->Window(), 200, 100);
@@ -338,7 +182,7 @@ TEST_F(ViewerTest, ZoomBox) {
   EXPECT_DOUBLE_EQ(m.GetMagnification(), 12.0);
   EXPECT_EQ(m.GetTopLeft(), (TPoint{170, 82}));
   TBitmap shown;
-  Backend->ReadPresented(Viewer->Window(), shown);
+  ReadPresented(Viewer->Window(), shown);
   EXPECT_EQ(shown.GetCanvas()->GetPixel(150, 130), clWhite);  // map pixel (182, 93)
   EXPECT_EQ(shown.GetCanvas()->GetPixel(100, 130), Navy15);   // map pixel (178, 93)
 }
@@ -347,7 +191,7 @@ TEST_F(ViewerTest, ZoomBox) {
 // view's centre, map pixel (180, 90).
 TEST_F(ViewerTest, DragZoom) {
   TGeoMap& m = Viewer->Map();
-  PushKey(Viewer->Window(), SDLK_d);
+  PushKey(Viewer->Window(), Qt::Key_D);
   PushButton(Viewer->Window(), true, 180, 90);
   PushMotion(Viewer->Window(), 180, 90);
   PushMotion(Viewer->Window(), 180, 81);
@@ -358,20 +202,20 @@ TEST_F(ViewerTest, DragZoom) {
 }
 
 TEST_F(ViewerTest, ResizeKeepsTheMapFillingTheWindow) {
-  SDL_SetWindowSize(SDL_GetWindowFromID(Backend->GetWindowID(Viewer->Window())), 500, 300);
+  Viewer->MainWindow().resize(500, 300);
   Pump();
   EXPECT_EQ(Viewer->Map().GetWidth(), 500);
   EXPECT_EQ(Viewer->Map().GetHeight(), 300 - TViewer::StatusHeight);
   EXPECT_EQ(Viewer->Status().GetTop(), 300 - TViewer::StatusHeight);
   TBitmap shown;
-  Backend->ReadPresented(Viewer->Window(), shown);
+  ReadPresented(Viewer->Window(), shown);
   EXPECT_EQ(shown.GetWidth(), 500);
 }
 
 TEST_F(ViewerTest, KeysToggleTheGridAndQuit) {
   TGeoMap& m = Viewer->Map();
   EXPECT_EQ(m.GetShowGraticule(), sgNone);
-  PushKey(Viewer->Window(), SDLK_g);
+  PushKey(Viewer->Window(), Qt::Key_G);
   Pump();
   EXPECT_EQ(m.GetShowGraticule(), sgLines);
   // The spacing follows the view, at most twelve lines across: 30 degrees for the
@@ -380,22 +224,34 @@ TEST_F(ViewerTest, KeysToggleTheGridAndQuit) {
   PushWheel(Viewer->Window(), 4, 180, 90);
   Pump();
   EXPECT_EQ(m.GetGratLineDist(), 15.0);
-  PushKey(Viewer->Window(), SDLK_f);
+  PushKey(Viewer->Window(), Qt::Key_F);
   Pump();
   EXPECT_EQ(m.GetGratLineDist(), 30.0);
-  PushKey(Viewer->Window(), SDLK_g);
+  PushKey(Viewer->Window(), Qt::Key_G);
   Pump();
   EXPECT_EQ(m.GetShowGraticule(), sgUTMGrid);
-  PushKey(Viewer->Window(), SDLK_g);
-  PushKey(Viewer->Window(), SDLK_q);
+  PushKey(Viewer->Window(), Qt::Key_G);
+  PushKey(Viewer->Window(), Qt::Key_Q);
   Pump();
   EXPECT_EQ(m.GetShowGraticule(), sgNone);
   EXPECT_TRUE(Application().GetTerminated());
 }
 
+// The viewer's loop ends when the window closes and when q is pressed, each coming
+// from Qt's loop while it runs.
+TEST_F(ViewerTest, RunEndsWhenTheWindowClosesOrOnQ) {
+  const std::function<void()> ends[] = {[&] { Viewer->MainWindow().close(); },
+                                        [&] { QTest::keyClick(&Viewer->Host(), Qt::Key_Q); }};
+  for (const auto& end : ends) {
+    QTimer::singleShot(0, &Viewer->MainWindow(), end);
+    Viewer->Run();
+    EXPECT_TRUE(Application().GetTerminated());
+  }
+}
+
 TEST_F(ViewerTest, KeyCopiesTheViewToTheClipboard) {
   Clipboard().Clear();
-  PushKey(Viewer->Window(), SDLK_c);
+  PushKey(Viewer->Window(), Qt::Key_C);
   Pump();
   const TBitmap* copy = Clipboard().GetBitmap();
   ASSERT_NE(copy, nullptr);
@@ -403,7 +259,7 @@ TEST_F(ViewerTest, KeyCopiesTheViewToTheClipboard) {
   EXPECT_EQ(copy->GetHeight(), Viewer->Map().GetHeight());
   // Inside the frame the copy is the picture on the screen.
   TBitmap shown;
-  Backend->ReadPresented(Viewer->Window(), shown);
+  ReadPresented(Viewer->Window(), shown);
   TBitmap copied;
   copied.Assign(copy);
   for (const TPoint p : {TPoint{2, 2}, TPoint{100, 60}, TPoint{copy->GetWidth() - 3, copy->GetHeight() - 3}})
@@ -419,7 +275,7 @@ TEST_F(ViewerTest, OpensCalibrationFilesAndTogglesLandmarks) {
   EXPECT_EQ(Viewer->Map().GetCalibModel(), cmEquiRect);
   EXPECT_EQ(Viewer->PositionText(90, 45).substr(0, 30), "x 90  y 45    45\xC2\xB0" "00'00\"N 90\xC2\xB0");
   EXPECT_TRUE(Viewer->Map().GetClassVisibility(0));
-  PushKey(Viewer->Window(), SDLK_l);
+  PushKey(Viewer->Window(), Qt::Key_L);
   Pump();
   EXPECT_FALSE(Viewer->Map().GetClassVisibility(0));
   EXPECT_FALSE(Viewer->Map().GetClassVisibility(255));
@@ -440,3 +296,11 @@ TEST_F(ViewerTest, RefusesWhatIsNoMap) {
 
 }  // namespace
 }  // namespace vrk::test
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int failed = RUN_ALL_TESTS();
+  vrk::Application().SetBackend(nullptr);
+  return failed;
+}
