@@ -1,0 +1,304 @@
+// The desktop application's main paths, driven through Qt's events on the offscreen
+// platform; calibrations are checked against the command-line tool's.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+
+#include "apps/desk/main_window.h"
+#include "apps/tool_runner.h"
+#include "common/temp_dir.h"
+
+namespace vrk::test {
+namespace {
+
+using desk::TDeskWindow;
+
+void Settle() {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+// The window shown at a known size, its map control 800 x 500 pixels or so.
+class DeskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings().clear();
+    window = std::make_unique<TDeskWindow>();
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Settle();
+  }
+  QWidget* host() { return &window->Host(); }
+  TGeoMap& map() { return window->Map(); }
+  // A left click on control pixel (X, Y) of the map.
+  void Click(int X, int Y) {
+    QTest::mousePress(host(), Qt::LeftButton, {}, QPoint(X, Y));
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(X, Y));
+    Settle();
+  }
+  // A generated map of 60..30 N, 0..40 E on 400 x 300 pixels, written as a BMP with
+  // its calibration file; returns the calibration file.
+  std::string MakeCalibratedMap() {
+    TGeoMap maker(nullptr);
+    maker.CreateAndLoadEmptyMap(dir.File("gen"), 60, 0, 30, 40, 10, 10, 400, 300, nullptr);
+    return dir.File("gen.xml");
+  }
+  // A 400 x 300 picture without calibration.
+  std::string MakePicture() {
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(400, 300);
+    b.GetCanvas()->GetBrush()->SetColor(0x40A040);
+    b.GetCanvas()->FillRect(TRect{0, 0, 400, 300});
+    b.SaveToFile(dir.File("scan.bmp"));
+    return dir.File("scan.bmp");
+  }
+  TempDir dir;
+  std::unique_ptr<TDeskWindow> window;
+};
+
+TEST_F(DeskTest, OpensACalibrationFileShowsPositionsAndPansAndZooms) {
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(MakeCalibratedMap())));
+  EXPECT_EQ(map().GetMapWidth(), 400);
+  EXPECT_TRUE(window->RecentFiles().contains(QString::fromStdString(dir.File("gen.xml"))));
+  // At magnification 1 from the map's corner, pixel (200, 150) is the middle of the
+  // map: 45 N 20 E, which vrkgeo convert gives as UTM 34n 421185 4983437 and MGRS
+  // 34TDQ2118483436.
+  map().SetView(TPoint{0, 0}, 1.0);
+  window->SetDegreeFormat(dfDegrees);
+  const QString decimal = window->PositionText(200, 150);
+  EXPECT_TRUE(decimal.contains("x 200  y 150")) << decimal.toStdString();
+  EXPECT_TRUE(decimal.contains("45.00000")) << decimal.toStdString();
+  EXPECT_TRUE(decimal.contains("20.00000")) << decimal.toStdString();
+  EXPECT_TRUE(decimal.contains("UTM 34T 421185 4983437")) << decimal.toStdString();
+  EXPECT_TRUE(decimal.contains("MGRS 34TDQ2118483436")) << decimal.toStdString();
+  window->SetDegreeFormat(dfDegMinSec);
+  EXPECT_TRUE(window->PositionText(200, 150).contains("45\u00B000'00.0\"")) << window->PositionText(200, 150).toStdString();
+
+  // A drag pans by the drag in map pixels: 40 and 20 control pixels at magnification 4.
+  map().SetView(TPoint{100, 100}, 4.0);
+  QTest::mousePress(host(), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(host(), QPoint(100, 100));
+  QTest::mouseMove(host(), QPoint(60, 80));
+  QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(60, 80));
+  Settle();
+  EXPECT_EQ(map().GetTopLeft(), (TPoint{110, 105}));
+  // Zooming in and going back through the history.
+  window->ZoomAt(2, 0, 0);
+  EXPECT_DOUBLE_EQ(map().GetMagnification(), 6.25);
+  window->StepHistory(-1);
+  EXPECT_DOUBLE_EQ(map().GetMagnification(), 4.0);
+  window->FitMap();
+  EXPECT_EQ(map().GetTopLeft(), (TPoint{0, 0}));
+  EXPECT_TRUE(window->ScaleText().contains("1 : ")) << window->ScaleText().toStdString();
+}
+
+TEST_F(DeskTest, AFileThatCannotBeOpenedIsNamedAndLosesNothing) {
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(MakeCalibratedMap())));
+  map().AddLandMark(45, 20, 0);
+  const TCalibData before = map().GetCalibData();
+  WriteWholeFile(dir.File("broken.jpg"), std::string("\xFF\xD8\xFF\xE0 not a picture", 20));
+  WriteWholeFile(dir.File("empty.xml"), "<?xml version=\"1.0\"?>\n<nothing/>\n");
+  for (const std::string& bad : {dir.File("missing.xml"), dir.File("broken.jpg"), dir.File("empty.xml")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(window->OpenFile(QString::fromStdString(bad)));
+    EXPECT_TRUE(window->LastMessage().contains(QString::fromStdString(bad))) << window->LastMessage().toStdString();
+    EXPECT_EQ(map().GetMapWidth(), 400);
+    EXPECT_EQ(map().GetNumLandMarks(), 1);
+    EXPECT_TRUE(map().GetCalibData() == before);
+    EXPECT_FALSE(window->RecentFiles().contains(QString::fromStdString(bad)));
+  }
+}
+
+// Positions of the four reference points as typed, in four forms.
+struct TTypedPoint {
+  int X, Y;
+  const char* Typed;
+  const char* Form;  // vrkgeo convert --in
+};
+constexpr TTypedPoint TypedPoints[] = {{50, 40, "47.5 8.25", "geo"},
+                                       {350, 45, "47\u00B030'N 9\u00B015'E", "geo"},
+                                       {340, 260, "32n 515000 5180000", "utm"},
+                                       {60, 250, "32TMS4658383177", "mgrs"}};
+
+TEST_F(DeskTest, CalibratesWithFourClicksAsTheToolDoesOnTheSamePoints) {
+  const std::string picture = MakePicture();
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(picture)));
+  window->SetCalibrationMode(true);
+  Settle();
+  map().SetView(TPoint{0, 0}, 1.0);
+  EXPECT_EQ(window->PositionText(10, 10), "x 10  y 10") << "an uncalibrated picture shows pixels";
+  std::vector<std::string> toolArgs = {"calibrate", picture, "--model", "equirect", "-o", dir.File("tool")};
+  for (const TTypedPoint& p : TypedPoints) {
+    Click(p.X, p.Y);
+    desk::TPositionDialog* dialog = window->PendingPoint();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->PixelX(), p.X);
+    EXPECT_EQ(dialog->PixelY(), p.Y);
+    QTest::keyClicks(dialog->PositionEdit(), QString::fromUtf8(p.Typed));
+    QTest::keyClick(dialog->PositionEdit(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(window->PendingPoint(), nullptr);
+    // The tool gets the same position in degrees, as vrkgeo convert reads the text.
+    const TToolResult geo = RunTool({"convert", "--in", p.Form, "--out", "geo", "--precision", "6"}, p.Typed);
+    ASSERT_EQ(geo.Status, 0) << geo.Err;
+    const std::vector<std::string> f = Lines(geo.Out);
+    const auto blank = f[0].find(' ');
+    toolArgs.push_back("--point");
+    toolArgs.push_back(std::to_string(p.X) + "," + std::to_string(p.Y) + "," + f[0].substr(0, blank) + "," +
+                       f[0].substr(blank + 1));
+  }
+  ASSERT_EQ(window->Calibration().Points().size(), 4u);
+  EXPECT_TRUE(window->Calibration().Fitted()) << window->Calibration().Summary();
+  EXPECT_EQ(window->CalibrationPanel().Table()->rowCount(), 4);
+  const TToolResult tool = RunTool(toolArgs);
+  ASSERT_EQ(tool.Status, 0) << tool.Err;
+  ASSERT_TRUE(window->SaveMapAs(QString::fromStdString(dir.File("desk"))));
+
+  TGeoMap byTool(nullptr), saved(nullptr);
+  ASSERT_TRUE(byTool.LoadCalDataFromXML(dir.File("tool.xml"), ""));
+  ASSERT_TRUE(saved.LoadCalDataFromXML(dir.File("desk.xml"), ""));
+  for (const TPoint at : {TPoint{0, 0}, TPoint{200, 150}, TPoint{399, 299}, TPoint{50, 40}}) {
+    double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0, lat3 = 0, lon3 = 0;
+    ASSERT_TRUE(byTool.CalcLatLong(at.X, at.Y, lat1, lon1));
+    ASSERT_TRUE(map().CalcLatLong(at.X, at.Y, lat2, lon2));
+    ASSERT_TRUE(saved.CalcLatLong(at.X, at.Y, lat3, lon3));
+    // The files agree; the fit in memory differs from its file's by the positions'
+    // rounding in the file (a few millionths of a degree).
+    EXPECT_NEAR(lat3, lat1, 1e-9);
+    EXPECT_NEAR(lon3, lon1, 1e-9);
+    EXPECT_NEAR(lat2, lat1, 1e-5);
+    EXPECT_NEAR(lon2, lon1, 1e-5);
+  }
+}
+
+TEST_F(DeskTest, ABadTypedPositionIsReportedAndTheTextAndPointsStay) {
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(MakePicture())));
+  window->SetCalibrationMode(true);
+  Settle();
+  map().SetView(TPoint{0, 0}, 1.0);
+  Click(50, 40);
+  desk::TPositionDialog* dialog = window->PendingPoint();
+  ASSERT_NE(dialog, nullptr);
+  for (const char* bad : {"91 8", "47.5", "33x 1 2", "hello"}) {
+    SCOPED_TRACE(bad);
+    dialog->PositionEdit()->clear();
+    QTest::keyClicks(dialog->PositionEdit(), bad);
+    QTest::keyClick(dialog->PositionEdit(), Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(window->PendingPoint(), dialog) << "the dialog stays open";
+    EXPECT_EQ(dialog->PositionEdit()->text(), QString(bad));
+    EXPECT_TRUE(dialog->Message().contains("no position")) << dialog->Message().toStdString();
+    EXPECT_TRUE(window->Calibration().Points().empty());
+  }
+  dialog->PositionEdit()->clear();
+  QTest::keyClicks(dialog->PositionEdit(), "47.5 8.25");
+  QTest::keyClick(dialog->PositionEdit(), Qt::Key_Return);
+  Settle();
+  ASSERT_EQ(window->Calibration().Points().size(), 1u);
+
+  // Editing a point's position in the table to something unreadable keeps the point.
+  QTableWidget* table = window->CalibrationPanel().Table();
+  table->item(0, 3)->setText("not a place");
+  Settle();
+  EXPECT_TRUE(window->LastMessage().contains("point 1")) << window->LastMessage().toStdString();
+  EXPECT_EQ(window->Calibration().Points()[0].Ref.Lat, 47.5);
+  EXPECT_EQ(table->item(0, 3)->text(), "47.5 8.25");
+}
+
+TEST_F(DeskTest, DeleteRemovesTheSelectedPointAndUndoBringsItBack) {
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(MakePicture())));
+  desk::TCalibrationSession& s = window->Calibration();
+  // Crossings of three parallels and three meridians, half a degree apart on an
+  // equirectangular picture of 200 pixels a degree.
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) s.Add(50 + 100 * i, 40 + 100 * j, 47.5 - 0.5 * j, 8.25 + 0.5 * i, "typed");
+  window->SetCalibrationMode(true);
+  QTableWidget* table = window->CalibrationPanel().Table();
+  window->CalibrationPanel().Refresh();
+  table->setFocus();
+  table->setCurrentCell(1, 1);
+  QTest::keyClick(table, Qt::Key_Delete);
+  ASSERT_EQ(s.Points().size(), 8u);
+  EXPECT_EQ(s.Points()[1].Ref.X, 250);
+  EXPECT_EQ(table->rowCount(), 8);
+  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(s.Points().size(), 9u);
+  EXPECT_EQ(s.Points()[1].Ref.X, 150);
+  // Every model of the six fits these points, each point within a pixel (UTM's
+  // straight grid lines bend from the graticule's by less over this small area).
+  for (int m = cmParabolicIp; m < cmUndefined; ++m) {
+    SCOPED_TRACE(m);
+    window->CalibrationPanel().ModelBox()->setCurrentIndex(m);
+    emit window->CalibrationPanel().ModelBox()->activated(m);
+    EXPECT_EQ(s.Model(), m);
+    ASSERT_TRUE(s.Fitted()) << s.Summary();
+    EXPECT_LT(s.Rms(), 1.0) << s.Summary();
+  }
+  // A point moved by 30 pixels is the worst one and the others stay near.
+  s.SetModel(cmEquiRect);
+  s.SetPosition(4, 47.0 + 30 / 200.0, 8.75, "moved");
+  EXPECT_EQ(s.Worst(), 4);
+}
+
+TEST_F(DeskTest, GoesToACapitalOrATypedPositionAndMeasuresWithTheRubberLine) {
+  window->OpenDefaultMap();
+  ASSERT_GT(map().GetMapWidth(), 0);
+  // Vienna, 48.2082 N 16.3738 E, at the centre of a view of about 13 pixels a degree.
+  window->ZoomAt(7, 0, 0);
+  ASSERT_TRUE(window->GoTo("vienna")) << window->LastMessage().toStdString();
+  double lat = 0, lon = 0;
+  const TPoint c = map().ControlToMapImage(TPoint{map().GetWidth() / 2, map().GetHeight() / 2});
+  ASSERT_TRUE(map().CalcLatLong(c.X, c.Y, lat, lon));
+  EXPECT_NEAR(lat, 48.21, 0.1);
+  EXPECT_NEAR(lon, 16.37, 0.1);
+  EXPECT_FALSE(window->GoTo("Atlantis"));
+  EXPECT_TRUE(window->LastMessage().contains("no landmark or capital")) << window->LastMessage().toStdString();
+
+  // On the equator of the 2048 x 1024 whole earth, pixel 1024 is 0 E and pixel 1081
+  // 10.01953 E: 6378137 m * 10.01953 deg * pi / 180 = 1115.4 km, due east.
+  map().SetView(TPoint{1000, 462}, 1.0);
+  map().SetMouseAction(maRubberLine);
+  Click(24, 50);
+  QTest::mouseMove(host(), QPoint(81, 50));
+  Settle();
+  const QString status = window->PositionText(81, 50);
+  EXPECT_TRUE(status.contains("length 1115.4 km, azimuth 90.0")) << status.toStdString();
+}
+
+TEST_F(DeskTest, ScreenshotOptionWritesTheWindowsPicture) {
+  QProcess p;
+  p.start(QString(VRK_DESK), {"--screenshot", QString::fromStdString(dir.File("shot.png")), "--size", "640x480"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  QImage shot(QString::fromStdString(dir.File("shot.png")));
+  EXPECT_EQ(shot.size(), QSize(640, 480));
+  p.start(QString(VRK_DESK), {"--screenshot", QString::fromStdString(dir.File("x.png")), dir.File("none.xml").c_str()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains("none.xml"));
+}
+
+}  // namespace
+}  // namespace vrk::test
+
+int main(int argc, char** argv) {
+  // Settings of the tests go to a scratch folder, never to the user's.
+  vrk::test::TempDir config;
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName("vrkgeo-test");
+  QCoreApplication::setApplicationName("vrkgeo-desk-test");
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
