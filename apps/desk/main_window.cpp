@@ -26,6 +26,7 @@
 #include "apps/cli.h"
 #include "apps/convert_lines.h"
 #include "apps/default_map.h"
+#include "apps/desk/export.h"
 #include "apps/landmark_files.h"
 #include "apps/map_source.h"
 #include "apps/track_file.h"
@@ -87,7 +88,7 @@ TDeskWindow::TDeskWindow(QWidget* Parent) : QMainWindow(Parent), FMap(nullptr), 
   FMap.OnZoomPan = [this](TObject*) {
     FKeepFit = false;
     FHistoryIndex = 0;
-    FScale->setText(ScaleText());
+    ViewChanged();
   };
   FMap.OnDataRendered = [this](TObject*, TCanvas* Canvas) { DrawReferencePoints(*Canvas); };
   FMap.OnBeginRubberBand = [this](TObject*, const TPoint& P) { FRubber = {P}; };
@@ -107,12 +108,15 @@ TDeskWindow::TDeskWindow(QWidget* Parent) : QMainWindow(Parent), FMap(nullptr), 
   addDockWidget(Qt::RightDockWidgetArea, FPanel);
   FPanel->hide();
   connect(FPanel, &TCalibrationPanel::Message, this, &TDeskWindow::Say);
+  FLayers = new TLayersPanel(this, FMap);
+  addDockWidget(Qt::LeftDockWidgetArea, FLayers);
+  FLayers->hide();
   setAcceptDrops(true);
   BuildMenus();
 
   const QSettings settings;
   if (!restoreGeometry(settings.value("geometry").toByteArray())) resize(1200, 800);
-  SetDegreeFormat(static_cast<TDegreeFormat>(settings.value("degreeFormat", int(dfDegMinSec)).toInt() % 3));
+  FDegreeFormat = static_cast<TDegreeFormat>(settings.value("degreeFormat", int(dfDegMinSec)).toInt() % 3);
 }
 
 TDeskWindow::~TDeskWindow() {
@@ -139,12 +143,36 @@ void TDeskWindow::BuildMenus() {
     const QString f = QFileDialog::getSaveFileName(this, "Save map", QString(), "Calibration (*.xml)");
     if (!f.isEmpty()) SaveMapAs(QString::fromStdString(ChangeFileExt(f.toStdString(), "")));
   });
+  QMenu* exportMenu = file->addMenu("&Export");
+  const auto exportAction = [this, exportMenu](const char* Title, const char* Filter, bool WholeMap, bool Tracks) {
+    exportMenu->addAction(Title, this, [this, Filter, WholeMap, Tracks] {
+      const QString f = QFileDialog::getSaveFileName(this, "Export", QString(), Filter);
+      if (!f.isEmpty()) Export(f, WholeMap, Tracks);
+    });
+  };
+  exportAction("&View as picture...", "Pictures (*.png *.bmp)", false, false);
+  exportAction("&Whole map as picture...", "Pictures (*.png *.bmp)", true, false);
+  exportAction("&Print view to PDF...", "PDF (*.pdf)", false, false);
+  exportAction("&Georeferenced map...", "GeoTIFF, world file, control points, VRT (*.tif *.jgw *.pgw *.points *.vrt)",
+               false, false);
+  exportAction("&Landmarks...", "Landmarks (*.gpx *.geojson *.kml *.gpkg *.xml)", false, false);
+  exportAction("&Tracks and trace...", "GPX (*.gpx)", false, true);
   file->addSeparator();
   file->addAction("&Quit", QKeySequence::Quit, this, &QWidget::close);
 
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addAction("&Undo", QKeySequence::Undo, this, [this] {
     if (FSession.Undo()) FPanel->Refresh();
+  });
+
+  edit->addSeparator();
+  edit->addAction("&Copy view", QKeySequence::Copy, this, [this] {
+    FMap.CopyToClipboard();
+    Say("view copied to the clipboard");
+  });
+  edit->addAction("Copy &whole map", this, [this] {
+    FMap.CopyEntireMapToClipboard();
+    Say("whole map copied to the clipboard");
   });
 
   QMenu* view = menuBar()->addMenu("&View");
@@ -155,6 +183,31 @@ void TDeskWindow::BuildMenus() {
   view->addAction("&Back", QKeySequence::Back, this, [this] { StepHistory(-1); });
   view->addAction("Forwar&d", QKeySequence::Forward, this, [this] { StepHistory(1); });
   view->addSeparator();
+  QMenu* grids = view->addMenu("&Grid");
+  auto* gridGroup = new QActionGroup(this);
+  for (const auto& [title, grid] : {std::pair{"&None", sgNone}, {"&Graticule", sgLines}, {"&UTM grid", sgUTMGrid}}) {
+    QAction* a = grids->addAction(title, this, [this, grid = grid] { SetGrid(grid); });
+    a->setCheckable(true);
+    a->setData(int(grid));
+    gridGroup->addAction(a);
+  }
+  connect(grids, &QMenu::aboutToShow, this, [this, gridGroup] {
+    for (QAction* a : gridGroup->actions()) a->setChecked(a->data().toInt() == FMap.GetShowGraticule());
+  });
+  const auto toggle = [this, view](const char* Title, bool (TGeoMap::*Get)() const, void (TGeoMap::*Set)(bool)) {
+    QAction* a = view->addAction(Title, this, [this, Set](bool On) { (FMap.*Set)(On); });
+    a->setCheckable(true);
+    connect(view, &QMenu::aboutToShow, a, [this, a, Get] { a->setChecked((FMap.*Get)()); });
+  };
+  toggle("Grid &labels", &TGeoMap::GetGridLabels, &TGeoMap::SetGridLabels);
+  toggle("&Scale bar", &TGeoMap::GetScaleBar, &TGeoMap::SetScaleBar);
+  toggle("Captions without &overlap", &TGeoMap::GetDeclutterCaptions, &TGeoMap::SetDeclutterCaptions);
+  view->addAction("Add the &capitals", this, [this] {
+    cli::AddCapitals(FMap);
+    FLayers->Refresh();
+  });
+  view->addAction(FLayers->toggleViewAction());
+  view->addAction(FPanel->toggleViewAction());
   QMenu* degrees = view->addMenu("&Degrees as");
   auto* degreeGroup = new QActionGroup(this);
   for (const auto& [title, format] : {std::pair{"decimal", dfDegrees}, {"degrees, minutes", dfDegMin},
@@ -259,9 +312,12 @@ bool TDeskWindow::OpenFile(const QString& File) {
     const bool landmarkXml = HasExtension(file, {".xml"}) && FileStartHolds(file, "<gmlandmarks");
     if (landmarkXml || HasExtension(file, {".gpx", ".kml", ".geojson", ".json", ".gpkg", ".shp", ".fgb"})) {
       cli::LoadAnyLandmarks(FMap, file, std::string(), "vrkgeo-desk");
+      FLayers->Refresh();
       Say(QString("%1: %2 landmarks").arg(File).arg(FMap.GetNumLandMarks()));
     } else if (HasExtension(file, {".txt", ".trk"})) {
+      FLayers->SetTracksShown(true);
       cli::AddTracks(FMap, file);
+      FLayers->Refresh();
       Say(File + ": tracks added");
     } else {
       if (!MayDiscard()) return false;
@@ -298,7 +354,8 @@ void TDeskWindow::OpenDefaultMap() {
 
 void TDeskWindow::MapChanged(const QString& Title) {
   setWindowTitle("vrkgeo-desk - " + Title);
-  FScale->setText(ScaleText());
+  FLayers->Refresh();
+  ViewChanged();
 }
 
 bool TDeskWindow::SaveMapAs(const QString& Base) {
@@ -350,6 +407,7 @@ bool TDeskWindow::GoTo(const QString& Text) {
     const TGeoMap::TPaintBatch batch(FMap);
     if (FMap.GetMagnification() < 1) FMap.SetMagnification(1);
     FMap.BringLocationToCenter(lat, lon);
+    ViewChanged();
   }
   FMap.ZoomStateOnStack();
   FHistoryIndex = 0;
@@ -365,7 +423,7 @@ void TDeskWindow::FitMap() {
   FMap.ZoomStateOnStack();
   FHistoryIndex = 0;
   FKeepFit = true;
-  FScale->setText(ScaleText());
+  ViewChanged();
 }
 
 void TDeskWindow::ZoomAt(int Notches, int X, int Y) {
@@ -373,7 +431,7 @@ void TDeskWindow::ZoomAt(int Notches, int X, int Y) {
   FKeepFit = false;
   FMap.ZoomStateOnStack();
   FHistoryIndex = 0;
-  FScale->setText(ScaleText());
+  ViewChanged();
 }
 
 void TDeskWindow::StepHistory(int Direction) {
@@ -383,7 +441,7 @@ void TDeskWindow::StepHistory(int Direction) {
   FHistoryIndex = next;
   FKeepFit = false;
   FMap.ZoomHistory(next);
-  FScale->setText(ScaleText());
+  ViewChanged();
 }
 
 void TDeskWindow::SetDegreeFormat(TDegreeFormat Format) {
@@ -424,17 +482,67 @@ QString TDeskWindow::PositionText(int X, int Y) const {
   return s;
 }
 
-QString TDeskWindow::ScaleText() const {
-  const double mag = FMap.GetMagnification();
-  QString s = QString("magnification %1").arg(mag, 0, 'g', 3);
+bool TDeskWindow::MetresPerPixel(double& Metres) const {
   const TPoint c = FMap.ControlToMapImage(TPoint{FMap.GetWidth() / 2, FMap.GetHeight() / 2});
   double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
   constexpr int Half = 10;
   if (!PixelPosition(FMap, TPoint{c.X - Half, c.Y}, lat1, lon1) || !PixelPosition(FMap, TPoint{c.X + Half, c.Y}, lat2, lon2))
-    return s;
-  const double metresPerPixel = GeodesicDistance(lat1, lon1, lat2, lon2, gelWGS84) / (2 * Half * mag);
+    return false;
+  Metres = GeodesicDistance(lat1, lon1, lat2, lon2, gelWGS84) / (2 * Half * FMap.GetMagnification());
+  return std::isfinite(Metres) && Metres > 0;
+}
+
+QString TDeskWindow::ScaleText() const {
+  QString s = QString("magnification %1").arg(FMap.GetMagnification(), 0, 'g', 3);
+  double metres = 0;
+  if (!MetresPerPixel(metres)) return s;
   const double screenMetresPerPixel = 0.0254 / std::max(1, FHost->logicalDpiX());
-  return s + QString("    1 : %1").arg(std::llround(metresPerPixel / screenMetresPerPixel));
+  return s + QString("    1 : %1").arg(std::llround(metres / screenMetresPerPixel));
+}
+
+void TDeskWindow::ViewChanged() {
+  FScale->setText(ScaleText());
+  const TShowGrat grid = FMap.GetShowGraticule();
+  if (grid == sgLines) {
+    const double spacing = AutoGraticuleSpacing(FMap);
+    if (spacing != FMap.GetGratLineDist()) FMap.SetGratLineDist(spacing);
+  } else if (grid == sgUTMGrid) {
+    // Lines about a hundred pixels apart, at 1, 2 or 5 times a power of ten metres.
+    double metres = 0;
+    if (!MetresPerPixel(metres)) return;
+    const double p = std::pow(10.0, std::floor(std::log10(metres * 100)));
+    const double f = metres * 100 / p;
+    const double step = std::clamp((f >= 5 ? 5 : f >= 2 ? 2 : 1) * p, 1.0, 1e6);
+    if (static_cast<int32_t>(step) != FMap.GetUTMGridDist()) FMap.SetUTMGridDist(static_cast<int32_t>(step));
+  }
+}
+
+void TDeskWindow::SetGrid(TShowGrat Grid) {
+  if (Grid == sgUTMGrid && FMap.GetCalibModel() != cmUTM)
+    Say("the UTM grid is drawn on maps calibrated with the UTM model");
+  const TGeoMap::TPaintBatch batch(FMap);
+  FMap.SetShowGrat(Grid);
+  ViewChanged();
+}
+
+bool TDeskWindow::Export(const QString& File, bool WholeMap, bool Tracks) {
+  const std::string file = File.toStdString();
+  const std::string ext = LowerCaseAscii(ExtractFileExt(file));
+  try {
+    if (ext == ".png" || ext == ".bmp") {
+      if (WholeMap) ExportWholeMap(FMap, file);
+      else ExportView(FMap, file);
+    } else if (ext == ".pdf") {
+      PrintViewToPdf(FMap, file);
+    } else {
+      ExportGis(FMap, file, Tracks);
+    }
+  } catch (const std::exception& e) {
+    Say(QString::fromStdString(e.what()));
+    return false;
+  }
+  Say("wrote " + File);
+  return true;
 }
 
 void TDeskWindow::ShowPointer(int X, int Y) { FPosition->setText(PositionText(X, Y)); }

@@ -11,6 +11,7 @@
 #include <vrkgeo.h>
 
 #include "apps/desk/calibration_panel.h"
+#include "apps/desk/layers_panel.h"
 #include "platform/qt/window_qt.h"
 
 class QAction;
@@ -53,6 +54,14 @@ class TDeskWindow : public QMainWindow {
   // Steps through the zoom history: -1 back, +1 forward.
   void StepHistory(int Direction);
 
+  // Graticule (sgLines), UTM grid (sgUTMGrid, on maps calibrated with the UTM model)
+  // or none; the spacing follows the view.
+  void SetGrid(TShowGrat Grid);
+  // Writes what File's extension names: .png or .bmp the view (or the whole map when
+  // WholeMap is set), .pdf the view printed, a GIS format (see ExportGis); false with
+  // the reason in the status bar.
+  bool Export(const QString& File, bool WholeMap = false, bool Tracks = false);
+
   // In calibration mode a click on the map adds a reference point.
   void SetCalibrationMode(bool On);
   bool CalibrationMode() const { return FCalibrating; }
@@ -71,6 +80,7 @@ class TDeskWindow : public QMainWindow {
   TQtHost& Host() { return *FHost; }
   TCalibrationSession& Calibration() { return FSession; }
   TCalibrationPanel& CalibrationPanel() { return *FPanel; }
+  TLayersPanel& LayersPanel() { return *FLayers; }
   QStringList RecentFiles() const;
 
  protected:
@@ -82,6 +92,11 @@ class TDeskWindow : public QMainWindow {
   void BuildMenus();
   void Say(const QString& Text);
   void ShowPointer(int X, int Y);
+  // After every change of the view: the scale in the status bar, the grid's spacing.
+  void ViewChanged();
+  // Metres one control pixel spans along the view's central row; false where the map
+  // cannot tell.
+  bool MetresPerPixel(double& Metres) const;
   void AddRecent(const QString& File);
   void FillRecentMenu();
   void MapChanged(const QString& Title);
@@ -95,6 +110,7 @@ class TDeskWindow : public QMainWindow {
   TQtHost* FHost;
   TCalibrationSession FSession;
   TCalibrationPanel* FPanel;
+  TLayersPanel* FLayers;
   TPositionDialog* FPending = nullptr;
   QLabel* FPosition;
   QLabel* FScale;

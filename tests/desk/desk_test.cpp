@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QListWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -274,6 +277,83 @@ TEST_F(DeskTest, GoesToACapitalOrATypedPositionAndMeasuresWithTheRubberLine) {
   Settle();
   const QString status = window->PositionText(81, 50);
   EXPECT_TRUE(status.contains("length 1115.4 km, azimuth 90.0")) << status.toStdString();
+}
+
+TEST_F(DeskTest, ExportsTheViewAsTheToolRendersItAndTheMapInOtherFormats) {
+  const std::string cal = MakeCalibratedMap();
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(cal)));
+  const int w = map().GetWidth(), h = map().GetHeight();
+  ASSERT_TRUE(window->Export(QString::fromStdString(dir.File("view.png"))));
+  const TToolResult r = RunTool({"render", cal, "-o", dir.File("render.png"), "--size",
+                                 std::to_string(w) + "x" + std::to_string(h), "--fit"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const QImage view(QString::fromStdString(dir.File("view.png")));
+  const QImage render(QString::fromStdString(dir.File("render.png")));
+  ASSERT_EQ(view.size(), QSize(w, h));
+  EXPECT_TRUE(view.convertToFormat(QImage::Format_RGB32) == render.convertToFormat(QImage::Format_RGB32));
+
+  // The whole map at full size: the map's own pixels.
+  ASSERT_TRUE(window->Export(QString::fromStdString(dir.File("whole.bmp")), true));
+  const QImage whole(QString::fromStdString(dir.File("whole.bmp")));
+  ASSERT_EQ(whole.size(), QSize(400, 300));
+  const QImage source = BitmapImage(map().GetMapImage());
+  for (const QPoint at : {QPoint(123, 45), QPoint(0, 0), QPoint(399, 299)})
+    EXPECT_EQ(whole.pixel(at) & 0xFFFFFF, source.pixel(at) & 0xFFFFFF);
+
+  ASSERT_TRUE(window->Export(QString::fromStdString(dir.File("view.pdf"))));
+  EXPECT_EQ(ReadWholeFile(dir.File("view.pdf")).substr(0, 5), "%PDF-");
+  // A GeoTIFF of the map and a GPX file of its landmarks open again as they were.
+  map().AddLandMark(45, 20, 0);
+  ASSERT_TRUE(window->Export(QString::fromStdString(dir.File("map.tif"))));
+  ASSERT_TRUE(window->Export(QString::fromStdString(dir.File("marks.gpx"))));
+  map().RemoveAllLandMarks();
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(dir.File("map.tif"))));
+  map().SetView(TPoint{0, 0}, 1.0);
+  window->SetDegreeFormat(dfDegrees);
+  EXPECT_TRUE(window->PositionText(200, 150).contains("45.00000")) << window->PositionText(200, 150).toStdString();
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(dir.File("marks.gpx"))));
+  ASSERT_EQ(map().GetNumLandMarks(), 1);
+  EXPECT_NEAR(map().GetLandMarkData(1).Latitude, 45, 1e-9);
+  // A format the map cannot be written in is reported, naming the file.
+  EXPECT_FALSE(window->Export(QString::fromStdString(dir.File("view.gif"))));
+  EXPECT_TRUE(window->LastMessage().contains("view.gif")) << window->LastMessage().toStdString();
+
+  // The view on the clipboard, at the control's size.
+  map().CopyToClipboard();
+  Settle();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(w, h));
+}
+
+TEST_F(DeskTest, LayersShowAndHideLandmarkClassesAndTracksAndTheGridFollowsTheView) {
+  window->OpenDefaultMap();
+  map().AddLandMark(10, 10, 0);
+  TLandMark second = map().GetLandMarkData(1);
+  second.LMClass = 7;
+  map().AddLandMark(20, 20, 0);
+  map().SetLandMarkData(2, second);
+  WriteWholeFile(dir.File("track.txt"), "10 10\n20 20\n30 25\n");
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(dir.File("track.txt"))));
+  desk::TLayersPanel& layers = window->LayersPanel();
+  layers.Refresh();
+  QListWidget* list = layers.List();
+  ASSERT_EQ(list->count(), 3);  // tracks, class 0, class 7
+  EXPECT_EQ(list->item(0)->text(), "tracks (1)");
+  list->item(2)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(map().GetClassVisibility(7));
+  EXPECT_TRUE(map().GetClassVisibility(0));
+  list->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(map().GetTracks().Count(), 0);
+  list->item(0)->setCheckState(Qt::Checked);
+  ASSERT_EQ(map().GetTracks().Count(), 1);
+  EXPECT_EQ(map().GetTracks().Get(1).Points.size(), 3u);
+
+  // The whole earth gets a graticule every 30 degrees, a view of a few degrees one
+  // every degree or less.
+  window->SetGrid(sgLines);
+  EXPECT_EQ(map().GetShowGraticule(), sgLines);
+  EXPECT_EQ(map().GetGratLineDist(), 30);
+  window->ZoomAt(20, map().GetWidth() / 2, map().GetHeight() / 2);
+  EXPECT_LE(map().GetGratLineDist(), 1);
 }
 
 TEST_F(DeskTest, ScreenshotOptionWritesTheWindowsPicture) {
