@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -73,9 +74,11 @@ TDeskWindow::TDeskWindow(QWidget* Parent) : QMainWindow(Parent), FMap(nullptr), 
   FMap.SetName("Map");
   FMap.SetMaxMapPixels(cli::MapPixelLimitForMemory());
   FMap.SetEmptyMsg("Open a map (File > Open) or drop a file here");
-  FHost = new TQtHost(FMap, this);
+  FCentre = new QStackedWidget(this);
+  FHost = new TQtHost(FMap, FCentre);
   FHost->setFocusPolicy(Qt::StrongFocus);
-  setCentralWidget(FHost);
+  FCentre->addWidget(FHost);
+  setCentralWidget(FCentre);
   FHost->OnMouseWheel = [this](TControl&, int32_t Delta, TShiftState, int32_t X, int32_t Y) { ZoomAt(Delta, X, Y); };
   FMap.OnMouseMove = [this](TObject*, TShiftState, int32_t X, int32_t Y) { ShowPointer(X, Y); };
   FMap.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
@@ -138,6 +141,10 @@ void TDeskWindow::BuildMenus() {
   });
   FRecentMenu = file->addMenu("Open &recent");
   FillRecentMenu();
+  file->addAction("Open &atlas folder...", this, [this] {
+    const QString d = QFileDialog::getExistingDirectory(this, "Open atlas folder");
+    if (!d.isEmpty()) OpenAtlas(d);
+  });
   file->addAction("Open &default map", this, [this] { OpenDefaultMap(); });
   file->addAction("&Save map and calibration...", QKeySequence::Save, this, [this] {
     const QString f = QFileDialog::getSaveFileName(this, "Save map", QString(), "Calibration (*.xml)");
@@ -167,19 +174,20 @@ void TDeskWindow::BuildMenus() {
 
   edit->addSeparator();
   edit->addAction("&Copy view", QKeySequence::Copy, this, [this] {
-    FMap.CopyToClipboard();
+    Shown().CopyToClipboard();
     Say("view copied to the clipboard");
   });
   edit->addAction("Copy &whole map", this, [this] {
-    FMap.CopyEntireMapToClipboard();
+    Shown().CopyEntireMapToClipboard();
     Say("whole map copied to the clipboard");
   });
 
   QMenu* view = menuBar()->addMenu("&View");
   view->addAction("&Fit map", QKeySequence(Qt::Key_Home), this, [this] { FitMap(); });
-  view->addAction("Zoom &in", QKeySequence::ZoomIn, this, [this] { ZoomAt(1, FMap.GetWidth() / 2, FMap.GetHeight() / 2); });
+  view->addAction("Zoom &in", QKeySequence::ZoomIn, this,
+                  [this] { ZoomAt(1, ShownMap().GetWidth() / 2, ShownMap().GetHeight() / 2); });
   view->addAction("Zoom &out", QKeySequence::ZoomOut, this,
-                  [this] { ZoomAt(-1, FMap.GetWidth() / 2, FMap.GetHeight() / 2); });
+                  [this] { ZoomAt(-1, ShownMap().GetWidth() / 2, ShownMap().GetHeight() / 2); });
   view->addAction("&Back", QKeySequence::Back, this, [this] { StepHistory(-1); });
   view->addAction("Forwar&d", QKeySequence::Forward, this, [this] { StepHistory(1); });
   view->addSeparator();
@@ -192,12 +200,12 @@ void TDeskWindow::BuildMenus() {
     gridGroup->addAction(a);
   }
   connect(grids, &QMenu::aboutToShow, this, [this, gridGroup] {
-    for (QAction* a : gridGroup->actions()) a->setChecked(a->data().toInt() == FMap.GetShowGraticule());
+    for (QAction* a : gridGroup->actions()) a->setChecked(a->data().toInt() == ShownMap().GetShowGraticule());
   });
   const auto toggle = [this, view](const char* Title, bool (TGeoMap::*Get)() const, void (TGeoMap::*Set)(bool)) {
-    QAction* a = view->addAction(Title, this, [this, Set](bool On) { (FMap.*Set)(On); });
+    QAction* a = view->addAction(Title, this, [this, Set](bool On) { (Shown().*Set)(On); });
     a->setCheckable(true);
-    connect(view, &QMenu::aboutToShow, a, [this, a, Get] { a->setChecked((FMap.*Get)()); });
+    connect(view, &QMenu::aboutToShow, a, [this, a, Get] { a->setChecked((ShownMap().*Get)()); });
   };
   toggle("Grid &labels", &TGeoMap::GetGridLabels, &TGeoMap::SetGridLabels);
   toggle("&Scale bar", &TGeoMap::GetScaleBar, &TGeoMap::SetScaleBar);
@@ -229,7 +237,7 @@ void TDeskWindow::BuildMenus() {
                                     {"Measure", maRubberLine}, {"Select", maSelectRect}, {"Draw trace", maDrawTrace}}) {
     QAction* a = tools->addAction(title, this, [this, mode = mode] {
       SetCalibrationMode(false);
-      FMap.SetMouseAction(mode);
+      Shown().SetMouseAction(mode);
       FRubber.clear();
     });
     a->setCheckable(true);
@@ -248,8 +256,8 @@ void TDeskWindow::BuildMenus() {
     auto* edit = new QLineEdit;
     edit->setPlaceholderText("a position in any form, or a place's name");
     QStringList names;
-    for (int i = 1; i <= FMap.GetNumLandMarks(); ++i)
-      names << QString::fromStdString(FMap.GetLandMarkData(i).Caption.Text.str());
+    for (int i = 1; i <= ShownMap().GetNumLandMarks(); ++i)
+      names << QString::fromStdString(ShownMap().GetLandMarkData(i).Caption.Text.str());
     for (const TCountryRec& c : CountryData)
       if (!c.Capital.empty()) names << QString::fromStdString(c.Capital.str());
     names.removeDuplicates();
@@ -264,7 +272,7 @@ void TDeskWindow::BuildMenus() {
     layout->addWidget(buttons);
     if (dialog.exec() == QDialog::Accepted) GoTo(edit->text());
   });
-  tools->addAction("Clear &trace", this, [this] { FMap.ClearMouseTrace(); });
+  tools->addAction("Clear &trace", this, [this] { Shown().ClearMouseTrace(); });
 }
 
 void TDeskWindow::Say(const QString& Text) {
@@ -330,6 +338,7 @@ bool TDeskWindow::OpenFile(const QString& File) {
       const bool calibrated = LoadMapFile(next, file);
       next.SetSuppressPaint(FMap.GetSuppressPaint());
       FMap.Assign(&next);
+      ShowOwnMap();
       FSession.Reset();
       FPanel->Refresh();
       FitMap();
@@ -346,11 +355,46 @@ bool TDeskWindow::OpenFile(const QString& File) {
 
 void TDeskWindow::OpenDefaultMap() {
   const std::string what = cli::LoadDefaultMap(FMap);
+  ShowOwnMap();
   FSession.Reset();
   FPanel->Refresh();
   FitMap();
   MapChanged(QString::fromStdString(what));
 }
+
+bool TDeskWindow::OpenAtlas(const QString& Folder) {
+  auto view = std::make_unique<TAtlasView>(FCentre);
+  int maps = 0;
+  try {
+    maps = view->OpenFolder(Folder);
+  } catch (const std::exception& e) {
+    Say(QString::fromStdString(e.what()));
+    return false;
+  }
+  SetCalibrationMode(false);
+  if (FAtlas) {
+    FCentre->removeWidget(FAtlas);
+    delete FAtlas;
+  }
+  FAtlas = view.release();
+  FAtlas->OnPointer = [this](int X, int Y) { ShowPointer(X, Y); };
+  FCentre->addWidget(FAtlas);
+  FCentre->setCurrentWidget(FAtlas);
+  setWindowTitle("vrkgeo-desk - atlas " + Folder);
+  QString text = QString("atlas of %1 maps in %2").arg(maps).arg(Folder);
+  if (!FAtlas->PassedOver().isEmpty()) text += "; passed over: " + FAtlas->PassedOver().join("; ");
+  Say(text);
+  FScale->setText(ScaleText());
+  return true;
+}
+
+TAtlasView* TDeskWindow::AtlasView() const { return FAtlas && FCentre->currentWidget() == FAtlas ? FAtlas : nullptr; }
+
+const TGeoMap& TDeskWindow::ShownMap() const { return AtlasView() ? *FAtlas->Atlas().GetGeoMap() : FMap; }
+
+TGeoMap& TDeskWindow::Shown() { return AtlasView() ? *FAtlas->Atlas().GetGeoMap() : FMap; }
+
+void TDeskWindow::ShowOwnMap() { FCentre->setCurrentWidget(FHost); }
 
 void TDeskWindow::MapChanged(const QString& Title) {
   setWindowTitle("vrkgeo-desk - " + Title);
@@ -374,13 +418,14 @@ bool TDeskWindow::SaveMapAs(const QString& Base) {
 }
 
 bool TDeskWindow::GoTo(const QString& Text) {
+  TGeoMap& map = Shown();
   double lat = 0, lon = 0;
   std::string error;
   bool found = cli::ReadAnyPosition(Text.toStdString(), lat, lon, error);
   if (!found) {
     const std::string name = LowerCaseAscii(Text.trimmed().toStdString());
-    for (int i = 1; i <= FMap.GetNumLandMarks() && !found; ++i) {
-      const TLandMark lm = FMap.GetLandMarkData(i);
+    for (int i = 1; i <= map.GetNumLandMarks() && !found; ++i) {
+      const TLandMark lm = map.GetLandMarkData(i);
       if (LowerCaseAscii(lm.Caption.Text.str()) != name) continue;
       lat = lm.Latitude;
       lon = lm.Longitude;
@@ -397,50 +442,53 @@ bool TDeskWindow::GoTo(const QString& Text) {
       return false;
     }
   }
-  if (!FMap.IsPositionWithinMap(lat, lon)) {
+  if (!map.IsPositionWithinMap(lat, lon)) {
     Say(QString("%1 lies outside the map").arg(Text));
     return false;
   }
   FKeepFit = false;
   {
     // A place is shown at least at full size: a map seen whole has no room to centre it.
-    const TGeoMap::TPaintBatch batch(FMap);
-    if (FMap.GetMagnification() < 1) FMap.SetMagnification(1);
-    FMap.BringLocationToCenter(lat, lon);
+    const TGeoMap::TPaintBatch batch(map);
+    if (map.GetMagnification() < 1) map.SetMagnification(1);
+    map.BringLocationToCenter(lat, lon);
     ViewChanged();
   }
-  FMap.ZoomStateOnStack();
+  map.ZoomStateOnStack();
   FHistoryIndex = 0;
-  const TPoint centre{FMap.GetWidth() / 2, FMap.GetHeight() / 2};
+  const TPoint centre{map.GetWidth() / 2, map.GetHeight() / 2};
   Say(QString("centred on %1").arg(Text));
   ShowPointer(centre.X, centre.Y);
   return true;
 }
 
 void TDeskWindow::FitMap() {
-  if (FMap.GetMapWidth() <= 0) return;
-  FMap.ZoomFitPage();
-  FMap.ZoomStateOnStack();
+  TGeoMap& map = Shown();
+  if (map.GetMapWidth() <= 0) return;
+  map.ZoomFitPage();
+  map.ZoomStateOnStack();
   FHistoryIndex = 0;
   FKeepFit = true;
   ViewChanged();
 }
 
 void TDeskWindow::ZoomAt(int Notches, int X, int Y) {
-  if (FMap.GetMapWidth() == 0 || !FMap.ZoomAt(std::pow(WheelFactor, Notches), TPoint{X, Y})) return;
+  TGeoMap& map = Shown();
+  if (map.GetMapWidth() == 0 || !map.ZoomAt(std::pow(WheelFactor, Notches), TPoint{X, Y})) return;
   FKeepFit = false;
-  FMap.ZoomStateOnStack();
+  map.ZoomStateOnStack();
   FHistoryIndex = 0;
   ViewChanged();
 }
 
 void TDeskWindow::StepHistory(int Direction) {
+  TGeoMap& map = Shown();
   const int next = FHistoryIndex + (Direction < 0 ? -1 : 1);
   if (next > 0 || next < -(TGeoMap::ZoomStackSize - 1)) return;
-  if (FMap.GetZoomStackEntry(next) == TZoomStackEntry{}) return;
+  if (map.GetZoomStackEntry(next) == TZoomStackEntry{}) return;
   FHistoryIndex = next;
   FKeepFit = false;
-  FMap.ZoomHistory(next);
+  map.ZoomHistory(next);
   ViewChanged();
 }
 
@@ -450,11 +498,12 @@ void TDeskWindow::SetDegreeFormat(TDegreeFormat Format) {
 }
 
 QString TDeskWindow::PositionText(int X, int Y) const {
-  if (FMap.GetMapWidth() == 0) return QString();
-  const TPoint p = FMap.ControlToMapImage(TPoint{X, Y});
+  const TGeoMap& map = ShownMap();
+  if (map.GetMapWidth() == 0) return QString();
+  const TPoint p = map.ControlToMapImage(TPoint{X, Y});
   QString s = QString("x %1  y %2").arg(p.X).arg(p.Y);
   double lat = 0, lon = 0;
-  if (!PixelPosition(FMap, p, lat, lon)) return s;
+  if (!PixelPosition(map, p, lat, lon)) return s;
   const int decimals = FDegreeFormat == dfDegrees ? 5 : FDegreeFormat == dfDegMin ? 3 : 1;
   s += QString("    %1 %2").arg(QString::fromStdString(GeoLatitude(lat, FDegreeFormat, decimals)),
                                 QString::fromStdString(GeoLongitude(lon, FDegreeFormat, decimals)));
@@ -471,7 +520,7 @@ QString TDeskWindow::PositionText(int X, int Y) const {
     for (std::size_t i = 0; i < FRubber.size() && valid; ++i) {
       const TPoint to = i + 1 < FRubber.size() ? FRubber[i + 1] : p;
       double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0, d = 0, az2 = 0;
-      valid = PixelPosition(FMap, FRubber[i], lat1, lon1) && PixelPosition(FMap, to, lat2, lon2);
+      valid = PixelPosition(map, FRubber[i], lat1, lon1) && PixelPosition(map, to, lat2, lon2);
       if (!valid) break;
       GeodesicInverse(lat1, lon1, lat2, lon2, gelWGS84, d, azimuth, az2);
       length += d;
@@ -483,17 +532,19 @@ QString TDeskWindow::PositionText(int X, int Y) const {
 }
 
 bool TDeskWindow::MetresPerPixel(double& Metres) const {
-  const TPoint c = FMap.ControlToMapImage(TPoint{FMap.GetWidth() / 2, FMap.GetHeight() / 2});
+  const TGeoMap& map = ShownMap();
+  const TPoint c = map.ControlToMapImage(TPoint{map.GetWidth() / 2, map.GetHeight() / 2});
   double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
   constexpr int Half = 10;
-  if (!PixelPosition(FMap, TPoint{c.X - Half, c.Y}, lat1, lon1) || !PixelPosition(FMap, TPoint{c.X + Half, c.Y}, lat2, lon2))
+  if (!PixelPosition(map, TPoint{c.X - Half, c.Y}, lat1, lon1) || !PixelPosition(map, TPoint{c.X + Half, c.Y}, lat2, lon2))
     return false;
-  Metres = GeodesicDistance(lat1, lon1, lat2, lon2, gelWGS84) / (2 * Half * FMap.GetMagnification());
+  Metres = GeodesicDistance(lat1, lon1, lat2, lon2, gelWGS84) / (2 * Half * map.GetMagnification());
   return std::isfinite(Metres) && Metres > 0;
 }
 
 QString TDeskWindow::ScaleText() const {
-  QString s = QString("magnification %1").arg(FMap.GetMagnification(), 0, 'g', 3);
+  const TGeoMap& map = ShownMap();
+  QString s = QString("magnification %1").arg(map.GetMagnification(), 0, 'g', 3);
   double metres = 0;
   if (!MetresPerPixel(metres)) return s;
   const double screenMetresPerPixel = 0.0254 / std::max(1, FHost->logicalDpiX());
@@ -501,11 +552,12 @@ QString TDeskWindow::ScaleText() const {
 }
 
 void TDeskWindow::ViewChanged() {
+  TGeoMap& map = Shown();
   FScale->setText(ScaleText());
-  const TShowGrat grid = FMap.GetShowGraticule();
+  const TShowGrat grid = map.GetShowGraticule();
   if (grid == sgLines) {
-    const double spacing = AutoGraticuleSpacing(FMap);
-    if (spacing != FMap.GetGratLineDist()) FMap.SetGratLineDist(spacing);
+    const double spacing = AutoGraticuleSpacing(map);
+    if (spacing != map.GetGratLineDist()) map.SetGratLineDist(spacing);
   } else if (grid == sgUTMGrid) {
     // Lines about a hundred pixels apart, at 1, 2 or 5 times a power of ten metres.
     double metres = 0;
@@ -513,29 +565,31 @@ void TDeskWindow::ViewChanged() {
     const double p = std::pow(10.0, std::floor(std::log10(metres * 100)));
     const double f = metres * 100 / p;
     const double step = std::clamp((f >= 5 ? 5 : f >= 2 ? 2 : 1) * p, 1.0, 1e6);
-    if (static_cast<int32_t>(step) != FMap.GetUTMGridDist()) FMap.SetUTMGridDist(static_cast<int32_t>(step));
+    if (static_cast<int32_t>(step) != map.GetUTMGridDist()) map.SetUTMGridDist(static_cast<int32_t>(step));
   }
 }
 
 void TDeskWindow::SetGrid(TShowGrat Grid) {
-  if (Grid == sgUTMGrid && FMap.GetCalibModel() != cmUTM)
+  TGeoMap& map = Shown();
+  if (Grid == sgUTMGrid && map.GetCalibModel() != cmUTM)
     Say("the UTM grid is drawn on maps calibrated with the UTM model");
-  const TGeoMap::TPaintBatch batch(FMap);
-  FMap.SetShowGrat(Grid);
+  const TGeoMap::TPaintBatch batch(map);
+  map.SetShowGrat(Grid);
   ViewChanged();
 }
 
 bool TDeskWindow::Export(const QString& File, bool WholeMap, bool Tracks) {
+  TGeoMap& map = Shown();
   const std::string file = File.toStdString();
   const std::string ext = LowerCaseAscii(ExtractFileExt(file));
   try {
     if (ext == ".png" || ext == ".bmp") {
-      if (WholeMap) ExportWholeMap(FMap, file);
-      else ExportView(FMap, file);
+      if (WholeMap) ExportWholeMap(map, file);
+      else ExportView(map, file);
     } else if (ext == ".pdf") {
-      PrintViewToPdf(FMap, file);
+      PrintViewToPdf(map, file);
     } else {
-      ExportGis(FMap, file, Tracks);
+      ExportGis(map, file, Tracks);
     }
   } catch (const std::exception& e) {
     Say(QString::fromStdString(e.what()));
@@ -548,6 +602,8 @@ bool TDeskWindow::Export(const QString& File, bool WholeMap, bool Tracks) {
 void TDeskWindow::ShowPointer(int X, int Y) { FPosition->setText(PositionText(X, Y)); }
 
 void TDeskWindow::SetCalibrationMode(bool On) {
+  // Reference points are clicked on the window's own map.
+  if (On) ShowOwnMap();
   FCalibrating = On;
   FCalibrateAction->setChecked(On);
   if (On) {

@@ -10,6 +10,7 @@
 
 #include <vrkgeo.h>
 
+#include "apps/desk/atlas.h"
 #include "apps/desk/calibration_panel.h"
 #include "apps/desk/layers_panel.h"
 #include "platform/qt/window_qt.h"
@@ -18,6 +19,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QStackedWidget;
 
 namespace vrk::desk {
 
@@ -38,6 +40,11 @@ class TDeskWindow : public QMainWindow {
   // track file. False, with the reason and the file in the status bar and nothing of
   // the shown map changed, when it cannot.
   bool OpenFile(const QString& File);
+  // Shows the atlas of the calibration files of Folder in place of the map; false,
+  // with the reason in the status bar and the window as it was, when it has none.
+  bool OpenAtlas(const QString& Folder);
+  // The atlas view while it is shown, else nullptr.
+  TAtlasView* AtlasView() const;
   // The default map (see the tool's default map).
   void OpenDefaultMap();
   // Saves the picture as Base.jpg with its calibration as Base.xml; false with the
@@ -68,7 +75,10 @@ class TDeskWindow : public QMainWindow {
   // The dialog of a clicked point while it is open, else nullptr.
   TPositionDialog* PendingPoint() const { return FPending; }
 
-  // The status bar's texts for control pixel (X, Y) of the map: position in the chosen
+  // The map shown: the atlas's while the atlas shows, else the window's own.
+  const TGeoMap& ShownMap() const;
+  TGeoMap& Shown();
+  // The status bar's texts for control pixel (X, Y) of the shown map: position in the chosen
   // degree form, UTM, MGRS; and the magnification with the scale.
   QString PositionText(int X, int Y) const;
   QString ScaleText() const;
@@ -100,6 +110,8 @@ class TDeskWindow : public QMainWindow {
   void AddRecent(const QString& File);
   void FillRecentMenu();
   void MapChanged(const QString& Title);
+  // Shows the window's own map in place of an atlas.
+  void ShowOwnMap();
   void PointClicked(int X, int Y);
   void DrawReferencePoints(TCanvas& Canvas);
   bool LoadMapFile(TGeoMap& Target, const std::string& File);
@@ -108,6 +120,8 @@ class TDeskWindow : public QMainWindow {
 
   TGeoMap FMap;
   TQtHost* FHost;
+  QStackedWidget* FCentre;
+  TAtlasView* FAtlas = nullptr;
   TCalibrationSession FSession;
   TCalibrationPanel* FPanel;
   TLayersPanel* FLayers;

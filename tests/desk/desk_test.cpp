@@ -356,6 +356,45 @@ TEST_F(DeskTest, LayersShowAndHideLandmarkClassesAndTracksAndTheGridFollowsTheVi
   EXPECT_LE(map().GetGratLineDist(), 1);
 }
 
+TEST_F(DeskTest, OpensAFolderAsAnAtlasAndSwitchesToAFinerMapByZooming) {
+  TempDir folder;
+  TGeoMap maker(nullptr);
+  // Saved maps carry their resolution, by which the atlas orders them.
+  maker.CreateEmptyMapInMemory(60, 0, 30, 40, 10, 10, 400, 300, true, nullptr);
+  maker.SaveMap(folder.File("coarse"), "coarse");
+  maker.CreateEmptyMapInMemory(46, 19, 44, 21, 1, 1, 400, 300, true, nullptr);
+  maker.SaveMap(folder.File("fine"), "fine");
+  WriteWholeFile(folder.File("notes.xml"), "<?xml version=\"1.0\"?>\n<notes/>\n");
+  EXPECT_FALSE(window->OpenAtlas(QString::fromStdString(dir.Path())));
+  EXPECT_TRUE(window->LastMessage().contains("no calibration files")) << window->LastMessage().toStdString();
+  EXPECT_EQ(window->AtlasView(), nullptr);
+
+  ASSERT_TRUE(window->OpenAtlas(QString::fromStdString(folder.Path()))) << window->LastMessage().toStdString();
+  Settle();
+  desk::TAtlasView* view = window->AtlasView();
+  ASSERT_NE(view, nullptr);
+  TGeoAtlas& atlas = view->Atlas();
+  ASSERT_EQ(atlas.GetNumMaps(), 2);
+  EXPECT_TRUE(atlas.GetMapDef(atlas.GetCurrentMap()).CalFileName.ends_with("coarse.xml"));
+  TGeoMap& shown = *atlas.GetGeoMap();
+  // The zoom button (26 pixels square at (32, 3)), then a click on 45 N 20 E.
+  QTest::mouseClick(&view->Host(), Qt::LeftButton, {}, QPoint(45, 16));
+  ASSERT_TRUE(atlas.GetZoomButton()->GetDown());
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(shown.CalcPixelCoords(45, 20, x, y));
+  const TPoint at = atlas.ScreenToClient(shown.ClientToScreen(shown.MapImageToControl(TPoint{x, y})));
+  QTest::mouseClick(&view->Host(), Qt::LeftButton, {}, QPoint(at.X, at.Y));
+  Settle();
+  EXPECT_TRUE(atlas.GetMapDef(atlas.GetCurrentMap()).CalFileName.ends_with("fine.xml"));
+  // The status bar reads the atlas's map.
+  shown.SetView(TPoint{0, 0}, 1.0);
+  window->SetDegreeFormat(dfDegrees);
+  EXPECT_TRUE(window->PositionText(200, 150).contains("45.00000")) << window->PositionText(200, 150).toStdString();
+  // Opening a map shows the window's own map again.
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(MakeCalibratedMap())));
+  EXPECT_EQ(window->AtlasView(), nullptr);
+}
+
 TEST_F(DeskTest, ScreenshotOptionWritesTheWindowsPicture) {
   QProcess p;
   p.start(QString(VRK_DESK), {"--screenshot", QString::fromStdString(dir.File("shot.png")), "--size", "640x480"});
