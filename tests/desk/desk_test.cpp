@@ -2,10 +2,14 @@
 // platform; calibrations are checked against the command-line tool's.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -103,7 +107,37 @@ TEST_F(DeskTest, OpensACalibrationFileShowsPositionsAndPansAndZooms) {
   EXPECT_DOUBLE_EQ(map().GetMagnification(), 4.0);
   window->FitMap();
   EXPECT_EQ(map().GetTopLeft(), (TPoint{0, 0}));
-  EXPECT_TRUE(window->ScaleText().contains("1 : ")) << window->ScaleText().toStdString();
+  // With the map's middle (45 N) at the view's centre at magnification 1: the generated
+  // map draws its 40 degrees of longitude on 340 of its 400 pixels (a margin of 30 for
+  // the labels), so a pixel is 40/340 degree, 9276.1 m on WGS 84 (N cos 45 deg pi / 180
+  // = 78847 m a degree); a screen pixel at 96 dpi is 0.26458 mm: 1 : 35.06 million.
+  ASSERT_EQ(window->Host().logicalDpiX(), 96);
+  map().SetView(TPoint{200 - map().GetWidth() / 2, 150 - map().GetHeight() / 2}, 1.0);
+  EXPECT_TRUE(window->ScaleText().contains("1 : 3505")) << window->ScaleText().toStdString();
+}
+
+TEST_F(DeskTest, ADroppedFileOpensAndClosingWithUnsavedPointsAsks) {
+  const std::string cal = MakeCalibratedMap();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(cal))});
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  // Straight to the window: the application passes drops on only during a real drag.
+  static_cast<QObject*>(window.get())->event(&drop);
+  EXPECT_EQ(map().GetMapWidth(), 400);
+  EXPECT_TRUE(window->windowTitle().contains("gen.xml"));
+
+  window->Calibration().Add(10, 10, 59, 1, "59 1");
+  // The question is answered Cancel: the window stays with its point.
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Calibration().Points().size(), 1u);
+  window->Calibration().MarkSaved();
+  EXPECT_TRUE(window->close());
 }
 
 TEST_F(DeskTest, AFileThatCannotBeOpenedIsNamedAndLosesNothing) {
