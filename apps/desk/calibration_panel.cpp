@@ -87,11 +87,28 @@ bool TCalibrationSession::Undo() {
 void TCalibrationSession::Reset() {
   FPoints.clear();
   FUndo.clear();
-  FFitted = false;
-  FSummary.clear();
-  FRms = 0;
-  FWorst = -1;
   FModified = false;
+  FOriginal = FMap.GetCalibData();
+  FOriginalModel = FMap.GetCalibModel();
+  const bool utm = FOriginalModel == cmUTM;
+  if (FOriginalModel > cmParabolicIp && FOriginalModel < cmUndefined) {
+    FModel = FOriginalModel;
+    for (int32_t i = 1; i <= FOriginal.NumCalPoints; ++i) {
+      const TCalPoint& c = FOriginal.CalPoints[i];
+      TDeskRefPoint p;
+      p.Ref = cli::TRefPoint{c.X, c.Y, c.Lat, c.Long};
+      if (utm) UTMToLatLong(c.Long, c.Lat, FOriginal.UTMZone, FOriginal.UTMSouth, FOriginal.Ellipsoid, p.Ref.Lat, p.Ref.Long);
+      char text[64];
+      std::snprintf(text, sizeof text, "%.9g %.9g", p.Ref.Lat, p.Ref.Long);
+      p.Typed = text;
+      FPoints.push_back(p);
+    }
+  }
+  FFitted = false;
+  FWorst = -1;
+  FRms = 0;
+  FSummary.clear();
+  if (!FPoints.empty()) Measure(static_cast<int32_t>(FPoints.size()));
 }
 
 void TCalibrationSession::Refit() {
@@ -102,6 +119,12 @@ void TCalibrationSession::Refit() {
   for (TDeskRefPoint& p : FPoints) {
     p.DX = p.DY = NoResidual;
     if (p.Enabled) refs.push_back(p.Ref);
+  }
+  if (FPoints.empty()) {
+    // Nothing of the user's left: the map's own calibration again.
+    FMap.TakeCalibration(FOriginal, FOriginalModel);
+    FSummary = "no reference points";
+    return;
   }
   const int32_t needed = cli::PointsNeeded(FModel);
   int32_t zone = 0;
@@ -129,7 +152,12 @@ void TCalibrationSession::Refit() {
     FSummary = e.what();
     return;
   }
+  Measure(static_cast<int32_t>(refs.size()));
+}
+
+void TCalibrationSession::Measure(int32_t Enabled) {
   FFitted = true;
+  FWorst = -1;
   double sum = 0, worst = -1;
   for (std::size_t i = 0; i < FPoints.size(); ++i) {
     TDeskRefPoint& p = FPoints[i];
@@ -145,7 +173,7 @@ void TCalibrationSession::Refit() {
       FWorst = static_cast<int32_t>(i);
     }
   }
-  FRms = std::sqrt(sum / static_cast<double>(refs.size()));
+  FRms = std::sqrt(sum / static_cast<double>(Enabled));
   double qx = 0, qy = 0;
   FMap.CalibQuality(qx, qy);
   char text[160];

@@ -45,7 +45,9 @@ class TCalibrationSession {
   void SetModel(TCalibModel Model);
   // Takes back the last change; false when there is none.
   bool Undo();
-  // Forgets the points and the history (a new picture).
+  // Starts over on the map as it is now (a new picture): the history goes, and the
+  // points of its calibration (of a point model) become the reference points. Without
+  // reference points the map keeps that calibration.
   void Reset();
 
   // Outcome of the last fit: whether the model is determined, a line saying how well
@@ -62,10 +64,14 @@ class TCalibrationSession {
  private:
   void Remember();
   void Refit();
+  // Residuals, worst point and summary of the fit the map holds.
+  void Measure(int32_t Enabled);
 
   TGeoMap& FMap;
   std::vector<TDeskRefPoint> FPoints;
   TCalibModel FModel = cmEquiRect;
+  TCalibData FOriginal;
+  TCalibModel FOriginalModel = cmUndefined;
   struct TSnapshot {
     std::vector<TDeskRefPoint> Points;
     TCalibModel Model;

@@ -636,7 +636,7 @@ void TDeskWindow::PointClicked(int X, int Y) {
 }
 
 void TDeskWindow::DrawReferencePoints(TCanvas& Canvas) {
-  if (!FCalibrating && FSession.Points().empty()) return;
+  if (!FCalibrating) return;
   const auto& points = FSession.Points();
   for (std::size_t i = 0; i < points.size(); ++i) {
     const TPoint c = FMap.MapImageToControl(TPoint{points[i].Ref.X, points[i].Ref.Y});

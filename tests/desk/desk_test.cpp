@@ -126,6 +126,7 @@ TEST_F(DeskTest, ADroppedFileOpensAndClosingWithUnsavedPointsAsks) {
   EXPECT_EQ(map().GetMapWidth(), 400);
   EXPECT_TRUE(window->windowTitle().contains("gen.xml"));
 
+  const std::size_t points = window->Calibration().Points().size();
   window->Calibration().Add(10, 10, 59, 1, "59 1");
   // The question is answered Cancel: the window stays with its point.
   QTimer::singleShot(0, [] {
@@ -135,7 +136,7 @@ TEST_F(DeskTest, ADroppedFileOpensAndClosingWithUnsavedPointsAsks) {
   });
   EXPECT_FALSE(window->close());
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->Calibration().Points().size(), 1u);
+  EXPECT_EQ(window->Calibration().Points().size(), points + 1);
   window->Calibration().MarkSaved();
   EXPECT_TRUE(window->close());
 }
@@ -286,6 +287,31 @@ TEST_F(DeskTest, DeleteRemovesTheSelectedPointAndUndoBringsItBack) {
   s.SetModel(cmEquiRect);
   s.SetPosition(4, 47.0 + 30 / 200.0, 8.75, "moved");
   EXPECT_EQ(s.Worst(), 4);
+}
+
+TEST_F(DeskTest, AMapsOwnCalibrationPointsAreEditableAndRemovingThemLosesNoCalibration) {
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(MakeCalibratedMap())));
+  desk::TCalibrationSession& s = window->Calibration();
+  const int32_t n = map().GetCalibData().NumCalPoints;
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(static_cast<int32_t>(s.Points().size()), n);
+  EXPECT_EQ(s.Model(), map().GetCalibModel());
+  // The generated map's points lie on its graticule: every residual is a rounding's.
+  ASSERT_TRUE(s.Fitted()) << s.Summary();
+  EXPECT_LT(s.Rms(), 0.5) << s.Summary();
+  const auto centre = [this] {
+    double lat = 0, lon = 0;
+    EXPECT_TRUE(map().CalcLatLong(200, 150, lat, lon));
+    return std::pair{lat, lon};
+  };
+  while (!s.Points().empty()) s.Remove(0);
+  EXPECT_NEAR(centre().first, 45.0, 1e-9);
+  EXPECT_NEAR(centre().second, 20.0, 1e-9);
+  while (s.Undo()) {
+  }
+  ASSERT_EQ(static_cast<int32_t>(s.Points().size()), n);
+  EXPECT_NEAR(centre().first, 45.0, 1e-6);
+  EXPECT_NEAR(centre().second, 20.0, 1e-6);
 }
 
 TEST_F(DeskTest, GoesToACapitalOrATypedPositionAndMeasuresWithTheRubberLine) {
