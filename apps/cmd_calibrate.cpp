@@ -53,24 +53,6 @@ std::string RealPath(const std::string& Name) {
   return s;
 }
 
-// Residual of a reference point in pixels: the pixel the fit gives for its position
-// minus its pixel. The fit maps pixels to positions; near the point it is linear to
-// well below a pixel, so the position error divided by the local derivatives is the
-// pixel error.
-bool Residual(const TGeoMap& Map, const TRefPoint& P, double& DX, double& DY) {
-  double lat0 = 0, lon0 = 0, latx = 0, lonx = 0, laty = 0, lony = 0;
-  if (!Map.CalcLatLong(P.X, P.Y, lat0, lon0) || !Map.CalcLatLong(P.X + 1, P.Y, latx, lonx) ||
-      !Map.CalcLatLong(P.X, P.Y + 1, laty, lony))
-    return false;
-  const double a = lonx - lon0, b = lony - lon0, c = latx - lat0, d = laty - lat0;
-  const double det = a * d - b * c;
-  if (!std::isfinite(det) || det == 0) return false;
-  const double elon = P.Long - lon0, elat = P.Lat - lat0;
-  DX = (d * elon - b * elat) / det;
-  DY = (a * elat - c * elon) / det;
-  return std::isfinite(DX) && std::isfinite(DY);
-}
-
 }  // namespace
 
 int RunCalibrate(const TArgList& Argv) {
@@ -107,7 +89,7 @@ int RunCalibrate(const TArgList& Argv) {
   double sum = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     double dx = 0, dy = 0;
-    if (Residual(map, points[i], dx, dy)) {
+    if (PointResidual(map, points[i], dx, dy)) {
       std::printf("  %3zu  %d %d  ->  %+.3f %+.3f\n", i + 1, points[i].X, points[i].Y, dx, dy);
       sum += dx * dx + dy * dy;
     } else {

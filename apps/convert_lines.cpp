@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "apps/cli.h"
 
@@ -335,6 +336,30 @@ bool ConvertLine(std::string_view Line, const TConvertSetup& Setup, std::string&
     Error = e.Text;
     return false;
   }
+}
+
+bool ReadAnyPosition(std::string_view Line, double& Lat, double& Long, std::string& Error) {
+  static constexpr std::pair<TForm, const char*> Forms[] = {
+      {TForm::Geo, "degrees"}, {TForm::Utm, "UTM"}, {TForm::Mgrs, "MGRS"}, {TForm::Xyz, "geocentric"}};
+  if (Line.find_first_not_of(" \t") == std::string_view::npos) {
+    Error = "no position given";
+    return false;
+  }
+  std::string why;
+  for (const auto& [form, name] : Forms) {
+    TConvertSetup setup;
+    setup.In = form;
+    try {
+      const TPosition p = ReadLine(Line, setup);
+      Lat = p.Lat;
+      Long = p.Long >= 180 ? p.Long - 360 : p.Long;
+      return true;
+    } catch (const TLineError& e) {
+      why += std::string(why.empty() ? "" : "; ") + name + ": " + e.Text;
+    }
+  }
+  Error = Quoted(Line) + " is no position (" + why + ")";
+  return false;
 }
 
 }  // namespace vrk::cli

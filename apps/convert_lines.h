@@ -36,4 +36,9 @@ constexpr double GridTolerance = 1e-3;
 // the reason and returns false. Blank lines are the caller's to skip.
 bool ConvertLine(std::string_view Line, const TConvertSetup& Setup, std::string& Out, std::string& Error);
 
+// Reads Line as a WGS 84 position in whichever input form it is written (geo, UTM or
+// UPS, MGRS, geocentric; the first that reads it). True with Lat and Long in degrees
+// (longitude in -180..180), else false with Error naming why each form refused it.
+bool ReadAnyPosition(std::string_view Line, double& Lat, double& Long, std::string& Error);
+
 }  // namespace vrk::cli

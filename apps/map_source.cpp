@@ -83,40 +83,34 @@ namespace {
 
 // The model and the points, as CalibrateFromPoints takes them.
 void TakePoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args) {
-  Map.ClearCalibData();
-  if (Model == cmUTM) {
-    int32_t zone = 0;
-    bool south = Points[0].Lat < 0;
-    if (Args.Has("zone")) {
-      std::string z = LowerCaseAscii(Args.Get("zone"));
-      const char h = z.empty() ? 0 : z.back();
-      if (h != 'n' && h != 's') throw EUsage("--zone: expected ZONEh, e.g. 32n or 33s");
-      z.pop_back();
-      zone = ParseInt(z, "--zone", 1, 60);
-      south = h == 's';
-    } else {
-      char band = 0;
-      GeoToUTMZone(Points[0].Lat, Points[0].Long, zone, band);
-      if (zone == 0) throw EUsage("the first point lies outside the UTM area; give --zone");
-    }
-    Map.SetCalibModel(cmUTM);
-    Map.SetUTMZone(zone);
-    Map.SetUTMHemisphere(south ? hemiSouth : hemiNorth);
-    for (const auto& p : Points) {
-      double n = 0, e = 0;
-      LatLongToUTMInZone(p.Lat, p.Long, zone, south, gelWGS84, e, n);
-      Map.AddCalibPoint(n, e, zone, south ? hemiSouth : hemiNorth, p.X, p.Y);
-    }
-  } else {
-    Map.SetCalibModel(Model);
-    for (const auto& p : Points) Map.AddCalibPoint(p.Lat, p.Long, p.X, p.Y);
+  int32_t zone = 0;
+  bool south = Points[0].Lat < 0;
+  if (Model == cmUTM && Args.Has("zone")) {
+    std::string z = LowerCaseAscii(Args.Get("zone"));
+    const char h = z.empty() ? 0 : z.back();
+    if (h != 'n' && h != 's') throw EUsage("--zone: expected ZONEh, e.g. 32n or 33s");
+    z.pop_back();
+    zone = ParseInt(z, "--zone", 1, 60);
+    south = h == 's';
+  } else if (Model == cmUTM) {
+    char band = 0;
+    GeoToUTMZone(Points[0].Lat, Points[0].Long, zone, band);
+    if (zone == 0) throw EUsage("the first point lies outside the UTM area; give --zone");
   }
+  TCalibData data = Map.GetCalibData();
+  SetPointCalibration(data, Model, Points, zone, south);
+  Map.TakeCalibration(data, Model);
+  Map.CalcExtentsAndResolution();
 }
 
 // Reference points each model needs to be determined: the first-order polynomials
 // of equirect and utm have three coefficients, the second-order ones of biquadratic
 // six; the conic and Miller fits leave the model unfitted below three points.
+}  // namespace
+
 int32_t PointsNeeded(TCalibModel Model) { return Model == cmBiquadraticPn ? 6 : 3; }
+
+namespace {
 
 // The picture's corners must be positions; a fit that puts one off the earth (or
 // nowhere) did not determine the model from these points. A corner is the outer edge
@@ -142,27 +136,87 @@ void CheckCorners(const TGeoMap& Map) {
 
 }  // namespace
 
-void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args) {
-  if (static_cast<int32_t>(Points.size()) < PointsNeeded(Model))
-    throw EUsage("the " + Args.Get("model") + " model needs at least " + std::to_string(PointsNeeded(Model)) +
-                 " --point values, " + std::to_string(Points.size()) + " given");
-  if (Args.Has("zone") && Model != cmUTM) throw EUsage("--zone is for the utm model");
-  {
-    // One paint for the whole calibration, also when an argument is refused on the way.
-    const TGeoMap::TPaintBatch batch(Map);
-    TakePoints(Map, Model, Points, Args);
+void SetPointCalibration(TCalibData& Data, TCalibModel Model, const std::vector<TRefPoint>& Points, int32_t Zone,
+                         bool South) {
+  Data.NumCalLines = 0;
+  Data.CalLines = {};
+  Data.NumCalPoints = 0;
+  Data.CalPoints = {};
+  if (Model == cmUTM) {
+    Data.UTMZone = Zone;
+    Data.UTMSouth = South;
   }
+  Data.Ellipsoid = gelWGS84;
+  if (Model == cmParabolicIp) {
+    // A point is where its parallel crosses its meridian: it lies on both lines.
+    const auto onLine = [&Data](TGratLineKind Kind, double Value, int32_t X, int32_t Y) {
+      int32_t at = 0;
+      for (int32_t i = 1; i <= Data.NumCalLines; ++i)
+        if (Data.CalLines[i].Kind == Kind && Data.CalLines[i].Value == Value) at = i;
+      if (at == 0) {
+        if (Data.NumCalLines == MaxCalLines) return;
+        at = ++Data.NumCalLines;
+        Data.CalLines[at].Kind = Kind;
+        Data.CalLines[at].Value = Value;
+      }
+      TCalLine& line = Data.CalLines[at];
+      if (line.NumPoints == MaxCalLinePoints) return;
+      line.Points[++line.NumPoints] = TPoint{X, Y};
+    };
+    for (const TRefPoint& p : Points) {
+      onLine(gtlParallel, p.Lat, p.X, p.Y);
+      onLine(gtlMeridian, p.Long, p.X, p.Y);
+    }
+    return;
+  }
+  for (const TRefPoint& p : Points) {
+    if (Data.NumCalPoints == MaxCalPoints) return;
+    TCalPoint& c = Data.CalPoints[++Data.NumCalPoints];
+    c.X = p.X;
+    c.Y = p.Y;
+    if (Model == cmUTM) {
+      LatLongToUTMInZone(p.Lat, p.Long, Zone, South, gelWGS84, c.Long, c.Lat);
+    } else {
+      c.Lat = p.Lat;
+      c.Long = p.Long;
+    }
+  }
+}
+
+void CheckCalibration(const TGeoMap& Map, const TRefPoint& Point) {
   // A determined fit turns a step right and a step down into independent moves on the
   // earth; points too few or in a line leave the two dependent.
   double lat0 = 0, lon0 = 0, latx = 0, lonx = 0, laty = 0, lony = 0;
-  const TRefPoint& p = Points[0];
-  const bool valid = Map.CalcLatLong(p.X, p.Y, lat0, lon0) && Map.CalcLatLong(p.X + 1, p.Y, latx, lonx) &&
-                     Map.CalcLatLong(p.X, p.Y + 1, laty, lony);
+  const bool valid = Map.CalcLatLong(Point.X, Point.Y, lat0, lon0) && Map.CalcLatLong(Point.X + 1, Point.Y, latx, lonx) &&
+                     Map.CalcLatLong(Point.X, Point.Y + 1, laty, lony);
   const double a = lonx - lon0, b = lony - lon0, c = latx - lat0, d = laty - lat0;
   const double det = a * d - b * c;
   if (!valid || !std::isfinite(det) || std::fabs(det) <= 1e-9 * (std::fabs(a * d) + std::fabs(b * c)))
     throw EFailure("the points do not determine the model (too few, or in a line)");
   CheckCorners(Map);
+}
+
+bool PointResidual(const TGeoMap& Map, const TRefPoint& P, double& DX, double& DY) {
+  double lat0 = 0, lon0 = 0, latx = 0, lonx = 0, laty = 0, lony = 0;
+  if (!Map.CalcLatLong(P.X, P.Y, lat0, lon0) || !Map.CalcLatLong(P.X + 1, P.Y, latx, lonx) ||
+      !Map.CalcLatLong(P.X, P.Y + 1, laty, lony))
+    return false;
+  const double a = lonx - lon0, b = lony - lon0, c = latx - lat0, d = laty - lat0;
+  const double det = a * d - b * c;
+  if (!std::isfinite(det) || det == 0) return false;
+  const double elon = P.Long - lon0, elat = P.Lat - lat0;
+  DX = (d * elon - b * elat) / det;
+  DY = (a * elat - c * elon) / det;
+  return std::isfinite(DX) && std::isfinite(DY);
+}
+
+void CalibrateFromPoints(TGeoMap& Map, TCalibModel Model, const std::vector<TRefPoint>& Points, const TArgs& Args) {
+  if (static_cast<int32_t>(Points.size()) < PointsNeeded(Model))
+    throw EUsage("the " + Args.Get("model") + " model needs at least " + std::to_string(PointsNeeded(Model)) +
+                 " --point values, " + std::to_string(Points.size()) + " given");
+  if (Args.Has("zone") && Model != cmUTM) throw EUsage("--zone is for the utm model");
+  TakePoints(Map, Model, Points, Args);
+  CheckCalibration(Map, Points[0]);
 }
 
 bool IsCalibrationFile(const std::string& File) {

@@ -33,6 +33,22 @@ int64_t MapPixelLimitForMemory();
 
 // Loads the picture File (JPEG or BMP) into Map; raises EFailure naming the file.
 void LoadPicture(TGeoMap& Map, const std::string& File);
+// Reference points each model needs at least: three, six for cmBiquadraticPn.
+int32_t PointsNeeded(TCalibModel Model);
+// Replaces the reference data of Data with Points for Model, in one record as a
+// calibration file brings it: geographic points, or for cmUTM points in metres of Zone
+// and South (which Data takes), or for cmParabolicIp each point on the parallel and
+// the meridian through it (as far as the record holds them). The ellipsoid is WGS 84.
+void SetPointCalibration(TCalibData& Data, TCalibModel Model, const std::vector<TRefPoint>& Points, int32_t Zone,
+                         bool South);
+// Raises EFailure when Map's fit is not determined at Point (too few points, or in a
+// line) or puts a corner of the picture off the earth.
+void CheckCalibration(const TGeoMap& Map, const TRefPoint& Point);
+// Residual of a reference point in pixels: the pixel the fit gives for its position
+// minus its pixel. The fit maps pixels to positions; near the point it is linear to
+// well below a pixel, so the position error divided by the local derivatives is the
+// pixel error. False where the fit gives no position there.
+bool PointResidual(const TGeoMap& Map, const TRefPoint& P, double& DX, double& DY);
 // Calibrates Map with Model from Points (under cmUTM in the zone --zone names, else the
 // first point's). Raises EUsage for fewer points than the model has coefficients, and
 // EFailure when the points do not determine the model or the fit puts a corner of the

@@ -2,7 +2,9 @@
 // chooses the input and output forms, the degree format, the precision and whether a
 // datum shift runs. Findings besides crashes: a converted line that is not one short
 // line of text (the formatting once wrote uninitialised bytes), a refused line that
-// left output, and a reason that is empty, long or carries control bytes.
+// left output, and a reason that is empty, long or carries control bytes. Each line is
+// also read as a position in whichever form it is written (the desktop application's
+// typed positions): a position read lies on the earth, a refusal says why.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     } else {
       Check(out.empty() && ShortText(error));
     }
+    double lat = 0, lon = 0;
+    error.clear();
+    if (ReadAnyPosition(line, lat, lon, error))
+      Check(lat >= -90 && lat <= 90 && lon >= -180 && lon < 180);
+    else
+      Check(!error.empty());
   }
   return 0;
 }
