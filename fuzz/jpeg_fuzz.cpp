@@ -25,7 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   stream.SetPosition(0);
   try {
     vrk::TBitmap bitmap;
-    jpeg.DecodeStream(stream, bitmap);
+    // A follower reads every row it is handed, on the decoder's second thread.
+    int32_t seen = 0;
+    volatile uint8_t sink = 0;
+    jpeg.DecodeStream(stream, bitmap, [&](const vrk::TBitmap& Picture, int32_t Rows) {
+      for (; seen < Rows; ++seen) {
+        const uint8_t* row = Picture.GetScanLine(seen);
+        for (int32_t i = 0; i < Picture.GetWidth() * 3; ++i) sink = sink ^ row[i];
+      }
+    });
+    // A picture decoded whole was handed on whole.
+    if (seen != bitmap.GetHeight()) __builtin_trap();
   } catch (const vrk::EInvalidGraphic&) {
   }
   return 0;

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace vrk {
 
@@ -20,77 +23,67 @@ void AverageRows(const uint8_t* A, const uint8_t* B, uint8_t* Out, int32_t Pairs
   for (int c = 0; c < 3; ++c) Out[c] = static_cast<uint8_t>((A[c] + A[off + c] + B[c] + B[off + c] + 2) >> 2);
 }
 
-// The rows of the levels below a source, each made from two rows of the level above
-// as it is asked for; rows are asked for in order, so one pair of rows a level is all
-// that is held.
-class THalvingRows {
- public:
-  THalvingRows(TBitmap& Source, int32_t Levels, const std::vector<TBitmap*>& Keep)
-      : FSource(Source), FDirect(Source.GetPixelFormat() == pf24bit), FKeep(Keep) {
-    FWidth.push_back(Source.GetWidth());
-    FHeight.push_back(Source.GetHeight());
-    for (int32_t l = 1; l <= Levels; ++l) {
-      FWidth.push_back((FWidth.back() + 1) / 2);
-      FHeight.push_back((FHeight.back() + 1) / 2);
-    }
-    FUpper.resize(static_cast<std::size_t>(Levels) + 1);
-    FLower.resize(static_cast<std::size_t>(Levels) + 1);
-    for (int32_t l = 1; l <= Levels; ++l) {
-      // Rows of the source itself are read in place when they are 24-bit already.
-      if (l == 1 && FDirect) continue;
-      FUpper[static_cast<std::size_t>(l)].resize(static_cast<std::size_t>(FWidth[static_cast<std::size_t>(l - 1)]) * 3);
-      FLower[static_cast<std::size_t>(l)].resize(static_cast<std::size_t>(FWidth[static_cast<std::size_t>(l - 1)]) * 3);
-    }
-    if (!FDirect) {
-      FWide.SetPixelFormat(pf24bit);
-      FWide.SetSize(FWidth[0], 1);
-      SetStretchBltMode(*FWide.GetCanvas(), COLORONCOLOR);
-    }
-  }
-
-  int32_t Width(int32_t Level) const { return FWidth[static_cast<std::size_t>(Level)]; }
-  int32_t Height(int32_t Level) const { return FHeight[static_cast<std::size_t>(Level)]; }
-
-  // Row Y of Level (blue, green, red): in Out, or in place for a 24-bit source row.
-  const uint8_t* Row(int32_t Level, int32_t Y, uint8_t* Out) {
-    if (Level == 0) {
-      if (FDirect) return FSource.GetScanLine(Y);
-      StretchBlt(*FWide.GetCanvas(), 0, 0, Width(0), 1, *FSource.GetCanvas(), 0, Y, Width(0), 1);
-      std::memcpy(Out, FWide.GetScanLine(0), static_cast<std::size_t>(Width(0)) * 3);
-      return Out;
-    }
-    const auto l = static_cast<std::size_t>(Level);
-    const uint8_t* a = Row(Level - 1, 2 * Y, FUpper[l].data());
-    const uint8_t* b = Row(Level - 1, std::min(2 * Y + 1, Height(Level - 1) - 1), FLower[l].data());
-    AverageRows(a, b, Out, Width(Level - 1) / 2, Width(Level), Width(Level - 1) - 1);
-    // Each row of a level is asked for once and in order, so a kept level fills up.
-    if (l <= FKeep.size() && FKeep[l - 1] != nullptr)
-      std::memcpy(FKeep[l - 1]->GetScanLine(Y), Out, static_cast<std::size_t>(Width(Level)) * 3);
-    return Out;
-  }
-
- private:
-  TBitmap& FSource;
-  const bool FDirect;
-  const std::vector<TBitmap*>& FKeep;
-  TBitmap FWide;
-  std::vector<int32_t> FWidth, FHeight;
-  // The two rows of the level above that make the current row of each level.
-  std::vector<std::vector<uint8_t>> FUpper, FLower;
-};
-
 }  // namespace
 
-void HalveMap(TBitmap& Source, int32_t Levels, TBitmap& Result, const std::vector<TBitmap*>& Keep) {
-  THalvingRows rows(Source, Levels, Keep);
-  for (std::size_t k = 0; k < Keep.size() && k + 1 < static_cast<std::size_t>(Levels); ++k) {
-    if (Keep[k] == nullptr) continue;
-    Keep[k]->SetPixelFormat(pf24bit);
-    Keep[k]->SetSize(rows.Width(static_cast<int32_t>(k) + 1), rows.Height(static_cast<int32_t>(k) + 1));
+THalvingRows::THalvingRows(int32_t Width, int32_t Height, const std::vector<TBitmap*>& Out)
+    : FOut(Out), FWidth{Width}, FHeight{Height} {
+  const std::size_t levels = Out.size();
+  FRows.resize(levels + 1);
+  for (std::size_t l = 1; l <= levels; ++l) {
+    FWidth.push_back((FWidth.back() + 1) / 2);
+    FHeight.push_back((FHeight.back() + 1) / 2);
+    if (TBitmap* kept = Out[l - 1]) {
+      // Every byte of it is written below, the padding included.
+      kept->SetPixelFormat(pf24bit);
+      kept->SetSizeUnset(FWidth[l], FHeight[l]);
+    } else {
+      for (auto& row : FRows[l]) row.resize(static_cast<std::size_t>(FWidth[l]) * 3);
+    }
   }
-  Result.SetPixelFormat(pf24bit);
-  Result.SetSize(rows.Width(Levels), rows.Height(Levels));
-  for (int32_t y = 0; y < rows.Height(Levels); ++y) rows.Row(Levels, y, Result.GetScanLine(y));
+  FTaken.assign(levels + 1, 0);
+  FPending.assign(levels + 1, nullptr);
+}
+
+void THalvingRows::Take(const uint8_t* Row) { TakeAt(0, Row); }
+
+void THalvingRows::TakeAt(std::size_t Level, const uint8_t* Row) {
+  const int32_t y = FTaken[Level]++;
+  if (Level + 1 == FWidth.size()) return;
+  if (y % 2 == 0 && y + 1 < FHeight[Level]) {
+    FPending[Level] = Row;
+    return;
+  }
+  const uint8_t* upper = y % 2 == 0 ? Row : FPending[Level];
+  const std::size_t below = Level + 1;
+  TBitmap* kept = FOut[below - 1];
+  uint8_t* out = kept != nullptr ? kept->GetScanLine(y / 2) : FRows[below][static_cast<std::size_t>(y / 2 % 2)].data();
+  AverageRows(upper, Row, out, FWidth[Level] / 2, FWidth[below], FWidth[Level] - 1);
+  if (kept != nullptr) {
+    const std::size_t used = static_cast<std::size_t>(FWidth[below]) * 3;
+    std::memset(out + used, 0, static_cast<std::size_t>(kept->GetRowStride()) - used);
+  }
+  TakeAt(below, out);
+}
+
+void HalveMap(TBitmap& Source, int32_t Levels, TBitmap& Result, const std::vector<TBitmap*>& Keep) {
+  std::vector<TBitmap*> out(static_cast<std::size_t>(Levels), nullptr);
+  for (std::size_t k = 0; k < Keep.size() && k + 1 < out.size(); ++k) out[k] = Keep[k];
+  out.back() = &Result;
+  const int32_t width = Source.GetWidth(), height = Source.GetHeight();
+  THalvingRows rows(width, height, out);
+  if (Source.GetPixelFormat() == pf24bit) {
+    for (int32_t y = 0; y < height; ++y) rows.Take(Source.GetScanLine(y));
+    return;
+  }
+  // Other formats are widened a row at a time, into two rows in turn.
+  TBitmap wide;
+  wide.SetPixelFormat(pf24bit);
+  wide.SetSize(width, 2);
+  SetStretchBltMode(*wide.GetCanvas(), COLORONCOLOR);
+  for (int32_t y = 0; y < height; ++y) {
+    StretchBlt(*wide.GetCanvas(), 0, y % 2, width, 1, *Source.GetCanvas(), 0, y, width, 1);
+    rows.Take(wide.GetScanLine(y % 2));
+  }
 }
 
 void HalveArea(const TBitmap& Finer, TBitmap& Half, const TRect& Area) {
@@ -111,6 +104,50 @@ void HalveArea(const TBitmap& Finer, TBitmap& Half, const TRect& Area) {
     AverageRows(a, b, out + static_cast<std::ptrdiff_t>(x0) * 3, pairs, count, fw - 1 - 2 * x0);
     if (x1 == Half.GetWidth() && pad > 0) std::memset(out + used, 0, pad);
   }
+}
+
+void TDecodeHalvings::Follow(const TBitmap& Picture, int32_t Rows) {
+  if (FSkip) return;
+  try {
+    if (!FRows) {
+      const int32_t width = Picture.GetWidth(), height = Picture.GetHeight();
+      if (Picture.GetPixelFormat() != pf24bit || int64_t{width} * height <= FMorePixelsThan) {
+        FSkip = true;
+        return;
+      }
+      int32_t levels = 0;
+      for (int32_t w = width, h = height; levels < MaxHalvingLevel && (levels < FFirst || w > 1 || h > 1); ++levels)
+        w = (w + 1) / 2, h = (h + 1) / 2;
+      FLevels.resize(static_cast<std::size_t>(levels));
+      std::vector<TBitmap*> out(FLevels.size(), nullptr);
+      for (std::size_t l = static_cast<std::size_t>(FFirst); l <= FLevels.size(); ++l) {
+        FLevels[l - 1] = std::make_unique<TBitmap>();
+        out[l - 1] = FLevels[l - 1].get();
+      }
+      FRows = std::make_unique<THalvingRows>(width, height, out);
+      FHeight = height;
+    }
+    for (; FTaken < Rows; ++FTaken) FRows->Take(Picture.GetScanLine(FTaken));
+  } catch (const EOutOfMemory&) {
+    Drop();
+  } catch (const std::bad_alloc&) {
+    Drop();
+  }
+}
+
+void TDecodeHalvings::Drop() {
+  FSkip = true;
+  FRows.reset();
+  FLevels.clear();
+}
+
+void TDecodeHalvings::MoveTo(std::vector<std::unique_ptr<TBitmap>>& Halvings, std::vector<std::vector<uint8_t>>& Tiles) {
+  if (FSkip || !FRows || FTaken < FHeight) return;
+  if (Halvings.size() < FLevels.size()) {
+    Halvings.resize(FLevels.size());
+    Tiles.resize(FLevels.size());
+  }
+  for (std::size_t l = static_cast<std::size_t>(FFirst); l <= FLevels.size(); ++l) Halvings[l - 1] = std::move(FLevels[l - 1]);
 }
 
 }  // namespace vrk

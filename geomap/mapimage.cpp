@@ -5,6 +5,7 @@
 
 #include "geomap/geomapcontrol.h"
 #include "geomap/internal/geomap_state.h"
+#include "geomap/internal/map_halving.h"
 #include "geomap/internal/map_files.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -80,7 +81,15 @@ void TGeoMap::SetMapImgName(const std::string& Value) {
       jpeg.OnProgress = OnDataLoading;
       // Straight from the file: a large scan's compressed bytes are never held whole.
       TFileStream stream(fileName, fmOpenRead);
-      jpeg.DecodeStream(stream, FState->Image.Bitmap);
+      // A large map's coarser halvings are made on the decoder's second thread, from
+      // its rows as they come, rather than in a pass over the map after it: the first
+      // fitted view needs one.
+      TDecodeHalvings halvings(TiledHalvingLevels + 1, DefaultMaxMapPixels);
+      TJPEGImage::TRowFollower follower;
+      if (GetMaxMapPixels() > DefaultMaxMapPixels)
+        follower = [&halvings](const TBitmap& Picture, int32_t Rows) { halvings.Follow(Picture, Rows); };
+      jpeg.DecodeStream(stream, FState->Image.Bitmap, follower);
+      halvings.MoveTo(FState->Cache.Halvings, FState->Cache.HalvingTiles);
     } else if (ext == ".bmp") {
       LoadMapBitmapFile(fileName);
     }

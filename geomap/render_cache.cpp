@@ -22,12 +22,6 @@ namespace {
 // Largest cache of a map beyond DefaultMaxMapPixels; above it a view is resampled from
 // the halvings at each paint, which reads at most four times its own pixels.
 constexpr int64_t LargeMapCachePixels = 4000000;
-// Halvings go no further than this: level 30 of the largest map is one pixel.
-constexpr int32_t MaxHalvingLevel = 30;
-// The finest levels of a 24-bit map are made a tile at a time, where views need them:
-// made whole they would read the whole map at a zoom step and cost most of a byte a
-// map pixel. The coarser levels are made whole, in one pass over the map.
-constexpr int32_t TiledHalvingLevels = 2;
 // Tiles are this many pixels square, in their level's pixels.
 constexpr int32_t HalvingTile = 256;
 // A cache at a tiled level makes the whole level: only for maps this small, for which

@@ -4,15 +4,23 @@
 // setjmp and the library calls it guards holds only trivially destructible locals.
 #include "platform/jpeg.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // jpeglib.h first: it brings the configuration that jerror.h's list depends on.
@@ -182,6 +190,116 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 
 void TermSource(j_decompress_ptr) {}
 
+// ---------------------------------------------------------------- the helper thread
+
+// Pictures from this size on have their memory faulted in ahead of the decoder.
+constexpr std::size_t kPrefaultFrom = std::size_t{32} << 20;
+// Memory faulted in per call, between looks at the stop flag.
+constexpr std::size_t kPrefaultStep = std::size_t{8} << 20;
+
+// Faults in the whole pages of fresh memory for writing, front to back, until Stop is
+// set. Advice only: where the system cannot, the writer faults them in itself.
+void Prefault([[maybe_unused]] uint8_t* Block, [[maybe_unused]] std::size_t Bytes,
+              [[maybe_unused]] const std::atomic<bool>& Stop) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(Block);
+  std::uintptr_t at = (begin + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (begin + Bytes) & ~(page - 1);
+  while (at < end && !Stop.load(std::memory_order_relaxed)) {
+    const std::uintptr_t step = std::min<std::uintptr_t>(kPrefaultStep, end - at);
+    if (madvise(reinterpret_cast<void*>(at), step, MADV_POPULATE_WRITE) != 0) return;
+    at += step;
+  }
+#endif
+}
+
+// A second thread beside the decoder: it first faults in a large picture's memory, so
+// that the kernel clears those pages while the decoder works, then hands the rows to
+// the follower as the decoder tells they are done. Its destructor stops and joins it.
+class TRowHelper {
+ public:
+  TRowHelper(TBitmap& Picture, const TJPEGImage::TRowFollower& Follower) : FPicture(Picture), FFollower(Follower) {
+    const std::size_t bytes = static_cast<std::size_t>(Picture.GetRowStride()) * static_cast<std::size_t>(Picture.GetHeight());
+    FPrefault = bytes >= kPrefaultFrom;
+    if (!FPrefault && !FFollower) return;
+    try {
+      FThread = std::thread([this, bytes] { Run(bytes); });
+    } catch (const std::system_error&) {
+      // Without a thread the follower gets every row at the end, on this one.
+    }
+  }
+  ~TRowHelper() {
+    if (!FThread.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> hold(FLock);
+      FStop = true;
+      FStopping = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+  }
+  TRowHelper(const TRowHelper&) = delete;
+  TRowHelper& operator=(const TRowHelper&) = delete;
+
+  // Rows 0..Rows-1 are final.
+  void Decoded(int32_t Rows) noexcept {
+    if (!FFollower) return;
+    {
+      const std::lock_guard<std::mutex> hold(FLock);
+      FRows = Rows;
+    }
+    FWake.notify_one();
+  }
+
+  // Waits until the follower has seen every row, and passes on what it raised.
+  void Finish() {
+    // Pages the decoder has written need no faulting in.
+    FStopping = true;
+    if (FThread.joinable())
+      FThread.join();
+    else if (FFollower)
+      FFollower(FPicture, FPicture.GetHeight());
+    if (FError) std::rethrow_exception(FError);
+  }
+
+ private:
+  void Run(std::size_t Bytes) {
+    if (FPrefault && FPicture.GetHeight() > 0) Prefault(FPicture.GetScanLine(0), Bytes, FStopping);
+    if (!FFollower) return;
+    const TBitmap& picture = FPicture;
+    int32_t seen = 0;
+    while (seen < picture.GetHeight()) {
+      int32_t rows = 0;
+      {
+        std::unique_lock<std::mutex> hold(FLock);
+        FWake.wait(hold, [&] { return FStop || FRows > seen; });
+        if (FStop) return;
+        rows = FRows;
+      }
+      try {
+        FFollower(picture, rows);
+      } catch (...) {
+        FError = std::current_exception();
+        return;
+      }
+      seen = rows;
+    }
+  }
+
+  TBitmap& FPicture;
+  const TJPEGImage::TRowFollower& FFollower;
+  bool FPrefault = false;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  int32_t FRows = 0;
+  bool FStop = false;
+  // Ends the prefault: set with FStop, or once decoding is done; read without the lock.
+  std::atomic<bool> FStopping{false};
+  std::exception_ptr FError;
+  std::thread FThread;
+};
+
 // Creates the decompressor and reads the header from the source Attach sets; false
 // after a library error (message in the session).
 template <class AttachSource>
@@ -219,9 +337,10 @@ bool IsCmyk(const jpeg_decompress_struct& info) {
   return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
 }
 
-// Decodes into the given rows (blue, green, red). CMYK pictures pass through Scratch,
-// one row at a time, and are converted with Adobe's inverted storage in mind.
-bool DecodeRows(Decoder& d, JSAMPROW* rows, JSAMPLE* scratch) {
+// Decodes into the given rows (blue, green, red), telling Helper as rows are done.
+// CMYK pictures pass through Scratch, one row at a time, and are converted with
+// Adobe's inverted storage in mind.
+bool DecodeRows(Decoder& d, JSAMPROW* rows, JSAMPLE* scratch, TRowHelper& helper) {
   if (setjmp(d.S.Jump) != 0) return false;
   jpeg_decompress_struct& info = d.Info;
   const bool cmyk = IsCmyk(info);
@@ -245,6 +364,7 @@ bool DecodeRows(Decoder& d, JSAMPROW* rows, JSAMPLE* scratch) {
       const JDIMENSION want = std::min<JDIMENSION>(kRowsPerCall, info.output_height - y);
       if (jpeg_read_scanlines(&info, rows + y, want) == 0) ERREXIT(&info, JERR_INPUT_EMPTY);
     }
+    helper.Decoded(static_cast<int32_t>(info.output_scanline));
   }
   jpeg_finish_decompress(&info);
   return true;
@@ -418,7 +538,7 @@ struct TJPEGImage::TDecoding {
   Decoder D;
 };
 
-void TJPEGImage::Decode(TDecoding& Decoding, TBitmap& Bitmap) const {
+void TJPEGImage::Decode(TDecoding& Decoding, TBitmap& Bitmap, const TRowFollower& Follower) const {
   Decoder& d = Decoding.D;
   // Progress is reported to this image's handler; reporting does not change the image.
   auto* self = const_cast<TJPEGImage*>(this);
@@ -447,7 +567,11 @@ void TJPEGImage::Decode(TDecoding& Decoding, TBitmap& Bitmap) const {
                        " pixels");
   }
   d.S.Report = [self](uint8_t percent) { self->Progress(psRunning, percent); };
-  if (!DecodeRows(d, rows.data(), scratch.data())) RaiseFailure(d.S);
+  {
+    TRowHelper helper(image, Follower);
+    if (!DecodeRows(d, rows.data(), scratch.data(), helper)) RaiseFailure(d.S);
+    helper.Finish();
+  }
   Bitmap.TakePicture(image);
   self->Progress(psEnding, 100);
 }
@@ -466,16 +590,16 @@ void TJPEGImage::AssignTo(TPersistent* Dest) const {
   }
   TDecoding decoding;
   if (!ReadHeader(decoding.D, FData)) RaiseFailure(decoding.D.S);
-  Decode(decoding, *bitmap);
+  Decode(decoding, *bitmap, {});
 }
 
-void TJPEGImage::DecodeStream(TStream& Stream, TBitmap& Bitmap) {
+void TJPEGImage::DecodeStream(TStream& Stream, TBitmap& Bitmap, const TRowFollower& Follower) {
   auto source = std::make_unique<StreamSource>();
   TDecoding decoding;
   source->Stream = &Stream;
   source->Owner = &decoding.D.S;
   if (!ReadHeader(decoding.D, *source)) RaiseFailure(decoding.D.S);
-  Decode(decoding, Bitmap);
+  Decode(decoding, Bitmap, Follower);
 }
 
 }  // namespace vrk

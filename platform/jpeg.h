@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -29,11 +30,19 @@ class TJPEGImage : public TGraphic {
   // Reads the whole stream and checks its header (size, limit); pixels are decoded
   // only on assignment to a bitmap.
   void LoadFromStream(TStream& Stream) override;
+  // Reads the rows of a picture while it is decoded, on a thread of its own: called
+  // with the count of rows decoded so far, each call with more than the one before
+  // and the last with all of them, for as long as decoding goes well. Rows below the
+  // count are final; the follower reads nothing else of Picture and touches nothing
+  // the decoding thread uses. An exception it raises ends the decoding with it.
+  using TRowFollower = std::function<void(const TBitmap& Picture, int32_t Rows)>;
+
   // Decodes the JPEG data of Stream, from its position, straight into Bitmap a buffer
   // at a time, without keeping the compressed data: for pictures too large to hold
   // twice. Limits (this image's and the bitmap's), progress and errors are those of
-  // loading and assigning; this image's own data stays as it was.
-  void DecodeStream(TStream& Stream, TBitmap& Bitmap);
+  // loading and assigning; this image's own data stays as it was. Follower, if given,
+  // has returned for good when this returns.
+  void DecodeStream(TStream& Stream, TBitmap& Bitmap, const TRowFollower& Follower = {});
   void SaveToStream(TStream& Stream) const override;
 
   // 1..100, default 90.
@@ -45,7 +54,7 @@ class TJPEGImage : public TGraphic {
  private:
   struct TDecoding;
   // Decodes the picture whose header Decoding has read into Bitmap.
-  void Decode(TDecoding& Decoding, TBitmap& Bitmap) const;
+  void Decode(TDecoding& Decoding, TBitmap& Bitmap, const TRowFollower& Follower) const;
 
   std::vector<uint8_t> FData;
   int32_t FWidth = 0, FHeight = 0;

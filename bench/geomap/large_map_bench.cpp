@@ -43,25 +43,48 @@ std::unique_ptr<TGeoMap> OpenFitted() {
   return map;
 }
 
+// Processor time in ms: the calling thread's, or the process's.
+double CpuMs(clockid_t Clock) {
+  timespec t{};
+  clock_gettime(Clock, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double ChildrenCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// On a busy machine the wall clock counts other work: each benchmark also reports its
+// processor time a run, the decoder's for djpeg, and for the control that of the
+// opening thread (the one the user waits for) beside the whole process's.
 void BM_LargeScanDjpeg(benchmark::State& State) {
   if (ScanMissing(State)) return;
   const std::string command = "djpeg -outfile /dev/null '" + ScanFile() + "'";
+  const double start = ChildrenCpuMs();
   for (auto _ : State) {
     if (std::system(command.c_str()) != 0) {
       State.SkipWithError("djpeg failed (package libjpeg-turbo-progs)");
       return;
     }
   }
+  State.counters["cpu_ms"] = (ChildrenCpuMs() - start) / static_cast<double>(State.iterations());
 }
 BENCHMARK(BM_LargeScanDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_LargeScanOpenAndFit(benchmark::State& State) {
   if (ScanMissing(State)) return;
   int64_t pixels = 0;
+  const double thread = CpuMs(CLOCK_THREAD_CPUTIME_ID), process = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : State) {
     const std::unique_ptr<TGeoMap> map = OpenFitted();
     pixels = static_cast<int64_t>(map->GetMapWidth()) * map->GetMapHeight();
   }
+  const auto runs = static_cast<double>(State.iterations());
+  State.counters["thread_cpu_ms"] = (CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread) / runs;
+  State.counters["process_cpu_ms"] = (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process) / runs;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   State.counters["peak_bytes_per_pixel"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(pixels);
@@ -96,12 +119,6 @@ BENCHMARK(BM_LargeScanZoomStep)->Arg(0)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)
 // x2 to 4: those make the halving tiles the views need. Reports the slowest step.
 void BM_LargeScanFirstZoomSteps(benchmark::State& State) {
   if (ScanMissing(State)) return;
-  // Processor time as well: on a busy machine the wall clock counts other work.
-  const auto cpuMs = [] {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-  };
   double slowest = 0.0, slowestCpu = 0.0;
   for (auto _ : State) {
     State.PauseTiming();
@@ -110,9 +127,9 @@ void BM_LargeScanFirstZoomSteps(benchmark::State& State) {
     State.ResumeTiming();
     while (map->GetMagnification() < 4.0) {
       const auto start = std::chrono::steady_clock::now();
-      const double startCpu = cpuMs();
+      const double startCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
       map->ZoomAt(2.0, TPoint{600, 400});
-      slowestCpu = std::max(slowestCpu, cpuMs() - startCpu);
+      slowestCpu = std::max(slowestCpu, CpuMs(CLOCK_PROCESS_CPUTIME_ID) - startCpu);
       slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
   }

@@ -50,9 +50,9 @@ struct TGeoMap::TState {
     bool AntiAlias = true;
     double Limit = MaxCacheMagLimit;
     int64_t RebuildCount = 0;
-    // Halvings of a map beyond DefaultMaxMapPixels, made as views need them: entry
-    // k - 1 is level k (empty until a view needs it), each pixel the 2 x 2 average of
-    // level k - 1 (level 0 the map).
+    // Halvings of a map beyond DefaultMaxMapPixels, made as views need them, or the
+    // coarser ones while a JPEG map is decoded: entry k - 1 is level k (empty until
+    // made), each pixel the 2 x 2 average of level k - 1 (level 0 the map).
     std::vector<std::unique_ptr<TBitmap>> Halvings;
     // For the levels made a tile at a time (the finest ones), which tiles are made,
     // row by row; empty for the levels made whole.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "control_test_support.h"
 #include "geomap/geomap.h"
 #include "geomap/internal/map_halving.h"
@@ -205,6 +206,68 @@ TEST(LargeMapView, ZoomStepsMakeOnlyTheFineHalvingTilesTheViewNeeds) {
   ASSERT_EQ(level3.GetHeight(), whole3.GetHeight());
   for (int32_t y = 0; y < level3.GetHeight(); ++y)
     ASSERT_TRUE(std::equal(level3.GetScanLine(y), level3.GetScanLine(y) + level3.GetWidth() * 3, whole3.GetScanLine(y))) << y;
+}
+
+// The next level worked out plainly from the one above (blue, green, red rows
+// without padding): each pixel the rounded mean of its 2 x 2 block, an odd last
+// column or row doubled.
+std::vector<uint8_t> HalvedByHand(const std::vector<uint8_t>& Above, int32_t& Width, int32_t& Height) {
+  const int32_t w = (Width + 1) / 2, h = (Height + 1) / 2;
+  std::vector<uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  const auto at = [&](int32_t x, int32_t y, int c) {
+    return Above[(static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 3 +
+                 static_cast<std::size_t>(c)];
+  };
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int32_t x1 = std::min(2 * x + 1, Width - 1), y1 = std::min(2 * y + 1, Height - 1);
+        const int sum = at(2 * x, 2 * y, c) + at(x1, 2 * y, c) + at(2 * x, y1, c) + at(x1, y1, c);
+        out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3 +
+            static_cast<std::size_t>(c)] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+  Width = w;
+  Height = h;
+  return out;
+}
+
+TEST(LargeMapView, AJpegMapPastTheDefaultLimitBringsItsCoarserHalvingsFromDecoding) {
+  // 2101 x 1501 is past 3,000,000 pixels: its levels 3 (263 x 188) to 12 (1 x 1) are
+  // made while it is decoded; the two finer ones are left to the views.
+  test::TempDir dir;
+  TBitmap image;
+  FillSmooth(image, 2101, 1501);
+  TJPEGImage jpeg;
+  jpeg.Assign(&image);
+  jpeg.SaveToFile(dir.File("large.jpg"));
+  TProbeMap map(nullptr);
+  map.SetBounds(0, 0, 300, 200);
+  map.SetMaxMapPixels(4000000);
+  map.SetMapImgName(dir.File("large.jpg"));
+  EXPECT_EQ(map.Halvings(), 10u);
+  const TBitmap& decoded = map.GetMapImage();
+  int32_t w = decoded.GetWidth(), h = decoded.GetHeight();
+  std::vector<uint8_t> level;
+  for (int32_t y = 0; y < h; ++y) level.insert(level.end(), decoded.GetScanLine(y), decoded.GetScanLine(y) + w * 3);
+  for (std::size_t l = 1; l <= 12; ++l) {
+    level = HalvedByHand(level, w, h);
+    if (l < 3) continue;
+    SCOPED_TRACE(l);
+    const TBitmap& made = map.Level(l);
+    ASSERT_EQ(made.GetWidth(), w);
+    ASSERT_EQ(made.GetHeight(), h);
+    for (int32_t y = 0; y < h; ++y)
+      ASSERT_TRUE(std::equal(made.GetScanLine(y), made.GetScanLine(y) + w * 3,
+                             level.begin() + static_cast<std::ptrdiff_t>(y) * w * 3))
+          << "row " << y;
+  }
+  EXPECT_EQ(w, 1);
+  EXPECT_EQ(h, 1);
+
+  // A map within the default limit is never halved, whatever the limit.
+  test::WriteJpeg(dir.File("small.jpg"), 2000, 1500, 0x336699);
+  map.SetMapImgName(dir.File("small.jpg"));
+  EXPECT_EQ(map.Halvings(), 0u);
 }
 
 TEST(TrueColorPicture, KeepsTheMapsOwnPixelsWhereTheDefaultKeepsFiveBits) {

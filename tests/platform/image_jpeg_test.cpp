@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -314,6 +315,99 @@ TEST(JpegStream, DamagedOrFailingStreamsChangeNothing) {
       EXPECT_THROW(jpeg.DecodeStream(stream, bmp), EInvalidGraphic);
     EXPECT_EQ(bmp.GetPixelFormat(), pf15bit);
     EXPECT_EQ(bmp.GetWidth(), 3);
+  }
+}
+
+// Keeps a copy of the rows a follower is given, and the counts it was given.
+struct TRowCopy {
+  std::vector<int32_t> Counts;
+  std::vector<std::vector<uint8_t>> Rows;
+  TJPEGImage::TRowFollower Follower() {
+    return [this](const TBitmap& Picture, int32_t Count) {
+      Counts.push_back(Count);
+      for (auto y = static_cast<int32_t>(Rows.size()); y < Count; ++y)
+        Rows.emplace_back(Picture.GetScanLine(y), Picture.GetScanLine(y) + Picture.GetWidth() * 3);
+    };
+  }
+};
+
+// Grey bands one 16-row block high, saved at quality 100: every block is flat, so
+// every decoded pixel is its band's grey, known by hand.
+int GreyOfBand(int32_t Y) { return Y / 16 * 37 % 256; }
+
+Bytes BandedJpeg(int32_t Width, int32_t Height) {
+  TBitmap bands;
+  bands.SetPixelFormat(pf24bit);
+  bands.SetSize(Width, Height);
+  for (int32_t y = 0; y < Height; ++y) std::fill_n(bands.GetScanLine(y), Width * 3, static_cast<uint8_t>(GreyOfBand(y)));
+  TJPEGImage jpeg;
+  jpeg.SetCompressionQuality(100);
+  jpeg.Assign(&bands);
+  return jpeg.GetData();
+}
+
+TEST(JpegStream, AFollowerReadsEveryRowOnceItIsFinal) {
+  // The banded picture is past the size from which its memory is faulted in ahead.
+  const struct {
+    Bytes Data;
+    const char* Expected;
+  } cases[] = {{ReadBytes(Fixture("sample.jpg")), "sample.ppm"},
+               {ReadBytes(Fixture("sample_progressive.jpg")), "sample_progressive.ppm"},
+               {BandedJpeg(4000, 2800), nullptr}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Expected != nullptr ? t.Expected : "bands");
+    TTrickleStream stream;
+    Fill(stream, Bytes{}, t.Data);
+    TJPEGImage jpeg;
+    TBitmap bmp;
+    TRowCopy copy;
+    jpeg.DecodeStream(stream, bmp, copy.Follower());
+    ASSERT_FALSE(copy.Counts.empty());
+    EXPECT_TRUE(std::is_sorted(copy.Counts.begin(), copy.Counts.end(), std::less_equal<>()));
+    EXPECT_EQ(copy.Counts.back(), bmp.GetHeight());
+    ASSERT_EQ(copy.Rows.size(), static_cast<std::size_t>(bmp.GetHeight()));
+    for (int32_t y = 0; y < bmp.GetHeight(); ++y)
+      ASSERT_TRUE(std::equal(copy.Rows[static_cast<std::size_t>(y)].begin(), copy.Rows[static_cast<std::size_t>(y)].end(),
+                             bmp.GetScanLine(y)))
+          << "row " << y;
+    if (t.Expected != nullptr) {
+      test::ExpectFixturePicture(bmp, t.Expected);
+      continue;
+    }
+    for (int32_t y = 0; y < bmp.GetHeight(); ++y) {
+      const uint8_t* row = bmp.GetScanLine(y);
+      ASSERT_TRUE(std::all_of(row, row + bmp.GetWidth() * 3, [&](uint8_t v) { return v == GreyOfBand(y); })) << "row " << y;
+    }
+  }
+}
+
+TEST(JpegStream, AFailingFollowerOrADamagedStreamChangesNothing) {
+  const Bytes good = ReadBytes(Fixture("sample.jpg"));
+  const struct {
+    Bytes Data;
+    bool FollowerFails;
+  } cases[] = {{good, true}, {Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), false}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.FollowerFails);
+    TTrickleStream stream;
+    Fill(stream, Bytes{}, t.Data);
+    TJPEGImage jpeg;
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf15bit);
+    bmp.SetSize(3, 3);
+    TRowCopy copy;
+    const TJPEGImage::TRowFollower follower = [&](const TBitmap& Picture, int32_t Count) {
+      if (t.FollowerFails) throw std::runtime_error("follower gave up");
+      copy.Follower()(Picture, Count);
+    };
+    if (t.FollowerFails)
+      EXPECT_THROW(jpeg.DecodeStream(stream, bmp, follower), std::runtime_error);
+    else
+      EXPECT_THROW(jpeg.DecodeStream(stream, bmp, follower), EInvalidGraphic);
+    EXPECT_EQ(bmp.GetPixelFormat(), pf15bit);
+    EXPECT_EQ(bmp.GetWidth(), 3);
+    // The rows of a picture that could not be decoded (20 x 12) are never all handed on.
+    EXPECT_TRUE(copy.Counts.empty() || copy.Counts.back() < 12);
   }
 }
 
