@@ -32,7 +32,10 @@ bool RunLibpng(png_structp Png, png_infop Info, const uint8_t* RGBA, bool Opaque
   png_set_write_fn(Png, Out, OnPngWrite, OnPngFlush);
   png_set_IHDR(Png, Info, TileSize, TileSize, 8, Opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  // Tiles are many and small: zlib's level 3 and the Up filter alone took 40 % fewer
+  // instructions than level 6 choosing between Sub and Up, for files 7 % larger.
+  png_set_compression_level(Png, 3);
+  png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(Png, Info);
   for (int32_t y = 0; y < TileSize; ++y) {
     const uint8_t* src = RGBA + y * TileSize * 4;

@@ -43,14 +43,15 @@ bool InImage(const TTileSource& S, int32_t X, int32_t Y) { return X >= 0 && Y >=
 
 // Stores the mean colour and the inside share of Total as alpha; false for none.
 bool Store(const TAccum& A, double Total, uint8_t* Out) {
-  const int32_t alpha = static_cast<int32_t>(std::lround(255.0 * A.Inside / Total));
+  // Every value here is at least 0, so adding a half and truncating rounds it.
+  const int32_t alpha = static_cast<int32_t>(255.0 * A.Inside / Total + 0.5);
   if (alpha <= 0) {
     Out[0] = Out[1] = Out[2] = Out[3] = 0;
     return false;
   }
-  Out[0] = static_cast<uint8_t>(std::lround(A.R / A.Inside));
-  Out[1] = static_cast<uint8_t>(std::lround(A.G / A.Inside));
-  Out[2] = static_cast<uint8_t>(std::lround(A.B / A.Inside));
+  Out[0] = static_cast<uint8_t>(A.R / A.Inside + 0.5);
+  Out[1] = static_cast<uint8_t>(A.G / A.Inside + 0.5);
+  Out[2] = static_cast<uint8_t>(A.B / A.Inside + 0.5);
   Out[3] = static_cast<uint8_t>(std::min(alpha, 255));
   return true;
 }
@@ -62,6 +63,20 @@ bool Bilinear(const TTileSource& S, double U, double V, uint8_t* Out) {
   if (fx < -1 || fy < -1 || fx > S.Width || fy > S.Height) return Store({}, 1, Out);
   const int32_t x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
   const double ax = x - fx, ay = y - fy;
+  if (x0 >= 0 && y0 >= 0 && x0 + 1 < S.Width && y0 + 1 < S.Height) {
+    // Inside the image, as nearly every pixel is: weights in 256ths, integer sums.
+    const int32_t wx = static_cast<int32_t>(ax * 256 + 0.5), wy = static_cast<int32_t>(ay * 256 + 0.5);
+    const uint8_t* p = PixelAt(S, x0, y0);
+    const uint8_t* q = p + S.Stride;
+    const int32_t n = S.BytesPerPixel;
+    for (int32_t c = 0; c < 3; ++c) {
+      const int32_t top = p[c] * (256 - wx) + p[n + c] * wx;
+      const int32_t bottom = q[c] * (256 - wx) + q[n + c] * wx;
+      Out[2 - c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+    }
+    Out[3] = 255;
+    return true;
+  }
   TAccum a;
   const double w[2][2] = {{(1 - ax) * (1 - ay), ax * (1 - ay)}, {(1 - ax) * ay, ax * ay}};
   for (int32_t j = 0; j < 2; ++j)
@@ -80,17 +95,27 @@ bool BoxMean(const TTileSource& S, double U, double V, double HU, double HV, uin
   const int32_t y0 = static_cast<int32_t>(std::clamp(std::floor(c), 0.0, double(S.Height)));
   const int32_t y1 = static_cast<int32_t>(std::clamp(std::ceil(d), 0.0, double(S.Height)));
   TAccum acc;
+  if (x0 >= x1) return Store(acc, total, Out);
   for (int32_t y = y0; y < y1; ++y) {
     const double wy = std::min(d, y + 1.0) - std::max(c, double(y));
+    // Only the first and the last column are covered in part; those between are summed whole.
     const uint8_t* p = PixelAt(S, x0, y);
-    double sb = 0, sg = 0, sr = 0, sw = 0;
-    for (int32_t x = x0; x < x1; ++x, p += S.BytesPerPixel) {
-      // Only the first and the last column are covered in part.
-      const double wx = x == x0 || x == x1 - 1 ? std::min(b, x + 1.0) - std::max(a, double(x)) : 1.0;
-      sb += p[0] * wx;
-      sg += p[1] * wx;
-      sr += p[2] * wx;
-      sw += wx;
+    const double w0 = std::min(b, x0 + 1.0) - std::max(a, double(x0));
+    double sb = p[0] * w0, sg = p[1] * w0, sr = p[2] * w0, sw = w0;
+    if (x1 - 1 > x0) {
+      uint32_t ib = 0, ig = 0, ir = 0;
+      for (int32_t x = x0 + 1; x < x1 - 1; ++x) {
+        p += S.BytesPerPixel;
+        ib += p[0];
+        ig += p[1];
+        ir += p[2];
+      }
+      p += S.BytesPerPixel;
+      const double w1 = std::min(b, double(x1)) - std::max(a, x1 - 1.0);
+      sb += ib + p[0] * w1;
+      sg += ig + p[1] * w1;
+      sr += ir + p[2] * w1;
+      sw += (x1 - x0 - 2) + w1;
     }
     acc.B += sb * wy;
     acc.G += sg * wy;
