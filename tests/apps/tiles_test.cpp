@@ -233,6 +233,34 @@ TEST_F(TilesCommand, MBTilesHoldTheTilesAndTheirMetadata) {
   EXPECT_NE(info.Out.find("Driver: MBTiles/MBTiles"), std::string::npos) << info.Out;
 }
 
+TEST_F(TilesCommand, JpegAndWebpTilesAreReadableAndJpegShowsWhiteOutside) {
+  struct TCase {
+    const char* Format;
+    const char* Ext;
+    const char* Driver;
+  };
+  const TCase cases[] = {{"jpeg", "jpg", "Driver: JPEG/"}, {"webp", "webp", "Driver: WEBP/"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format);
+    const std::string tiles = Dir->File(std::string("fmt-") + c.Ext), mb = tiles + ".mbtiles";
+    const TToolResult r =
+        RunTool({"tiles", Dir->File("geo.xml"), "-o", tiles, "--zoom", "9", "--format", c.Format, "--mbtiles", mb});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const TToolResult q = RunProgram("/usr/bin/sqlite3", {mb, "SELECT value FROM metadata WHERE name = 'format'"});
+    EXPECT_EQ(q.Out, std::string(c.Ext) + "\n");
+    // Tile 9/278/177 holds the map's north-west corner, 16 E at its column 194.
+    const std::string corner = tiles + "/9/278/177." + c.Ext;
+    const TToolResult info = Gdal("gdalinfo", {corner});
+    EXPECT_NE(info.Out.find(c.Driver), std::string::npos) << info.Out << info.Err;
+    EXPECT_NE(info.Out.find("Size is 256, 256"), std::string::npos) << info.Out;
+    if (std::string(c.Ext) == "jpg") {
+      const TPixels p = ReadPicture(*Dir, corner);
+      ASSERT_EQ(p.W, 256);
+      for (int32_t ch = 0; ch < 3; ++ch) EXPECT_GE(p.At(10, 250)[ch], 250);
+    }
+  }
+}
+
 TEST_F(TilesCommand, PartsMakeTheWholeOnceAndRerunsKeepWhatIsWritten) {
   const std::string whole = Dir->File("whole");
   ASSERT_EQ(RunTool({"tiles", Dir->File("utm.xml"), "-o", whole, "--zoom", "8-11", "--threads", "2"}).Status, 0);
