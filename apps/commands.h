@@ -18,5 +18,6 @@ int RunCalibrate(const TArgList& Args);
 int RunImport(const TArgList& Args);
 int RunExport(const TArgList& Args);
 int RunLandmarks(const TArgList& Args);
+int RunTiles(const TArgList& Args);
 
 }  // namespace vrk::cli

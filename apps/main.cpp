@@ -28,6 +28,7 @@ constexpr TCommand Commands[] = {
     {"import", RunImport, "save a georeferenced raster (GeoTIFF, world file, control points) as a calibrated map"},
     {"export", RunExport, "write a calibrated map as GeoTIFF, world file, control points or VRT"},
     {"landmarks", RunLandmarks, "convert landmarks between landmark files and GPX, KML, GeoJSON, GeoPackage"},
+    {"tiles", RunTiles, "write a calibrated map as web map tiles, an MBTiles file and an offline page"},
 };
 
 void Usage(std::FILE* Out) {

@@ -138,6 +138,11 @@ class TMapCalibration {
   // False, with Lat and Long untouched, unless both conversions succeed.
   bool CalcLatLong(int32_t X, int32_t Y, double& Lat, double& Long) const;
   bool CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const;
+  // The map-image position of (Lat, Long) unrounded, for resampling: (0, 0) is the
+  // top-left corner of the first pixel, whose centre is (0.5, 0.5). Under cmConicConformal
+  // the column is taken on the exact row, where CalcPixelCoords takes it on the
+  // rounded one. False, with X and Y meaningless, when the model gives no finite position.
+  bool CalcPixelPos(double Lat, double Long, double& X, double& Y) const;
   bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const;
   int32_t CalcUTMyFromNorthingX(double Northing, int32_t X) const;
   int32_t CalcUTMxFromEastingY(double Easting, int32_t Y) const;
@@ -162,7 +167,12 @@ class TMapCalibration {
   void FitModel();
   bool AppendCalPoint(const TCalPoint& Point);
   bool UTMToGeo(int32_t X, int32_t Y, double& Lat, double& Long) const;
-  bool ParabolicPixel(double Lat, double Long, int32_t& X, int32_t& Y) const;
+  // The model's unrounded pixel; false when it gives none. RoundConicRow rounds the
+  // conic model's row before its column is computed, as CalcPixelCoords does.
+  bool ModelPixel(double Lat, double Long, bool RoundConicRow, double& X, double& Y, bool& Diverged) const;
+  // False when no two lines of each kind enclose the position; Diverged when the
+  // intersection left the plane before settling.
+  bool ParabolicPixel(double Lat, double Long, double& X, double& Y, bool& Diverged) const;
 
   std::function<std::string()> FNameSource;
   int32_t FMapWidth = 0;

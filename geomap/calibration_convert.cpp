@@ -189,64 +189,78 @@ bool TMapCalibration::GeoToUTM(double Lat, double Long, double& Northing, double
 }
 
 bool TMapCalibration::CalcPixelCoords(double Lat, double Long, int32_t& X, int32_t& Y) const {
+  double x = 0.0, y = 0.0;
+  bool diverged = false;
+  // The conic model places the column on the rounded row.
+  if (!ModelPixel(Lat, Long, true, x, y, diverged)) {
+    if (FCalibrationModel == cmConicConformal || FCalibrationModel == cmMillerCylindrical ||
+        FCalibrationModel == cmUTM) {
+      X = 0;
+      Y = 0;
+    }
+    return false;
+  }
+  // A diverged parabolic intersection still stores where it ended.
+  return StorePixel(x, y, X, Y) && !diverged;
+}
+
+bool TMapCalibration::CalcPixelPos(double Lat, double Long, double& X, double& Y) const {
+  bool diverged = false;
+  return ModelPixel(Lat, Long, false, X, Y, diverged) && !diverged && std::isfinite(X) && std::isfinite(Y);
+}
+
+bool TMapCalibration::ModelPixel(double Lat, double Long, bool RoundConicRow, double& X, double& Y,
+                                 bool& Diverged) const {
   switch (FCalibrationModel) {
     case cmParabolicIp:
-      return ParabolicPixel(Lat, Long, X, Y);
+      return ParabolicPixel(Lat, Long, X, Y, Diverged);
     case cmBiquadraticPn: {
       const double l2 = Lat * Lat, ll = Lat * Long, g2 = Long * Long;
       const auto& cx = FQuadToX;
       const auto& cy = FQuadToY;
-      return StorePixel(cx[1] + cx[2] * Lat + cx[3] * Long + cx[4] * l2 + cx[5] * ll + cx[6] * g2,
-                        cy[1] + cy[2] * Lat + cy[3] * Long + cy[4] * l2 + cy[5] * ll + cy[6] * g2, X, Y);
+      X = cx[1] + cx[2] * Lat + cx[3] * Long + cx[4] * l2 + cx[5] * ll + cx[6] * g2;
+      Y = cy[1] + cy[2] * Lat + cy[3] * Long + cy[4] * l2 + cy[5] * ll + cy[6] * g2;
+      return true;
     }
     case cmConicConformal: {
       const auto& p = FConicPar;
-      if (p[3] == 0.0 || p[5] == 0.0) {
-        X = 0;
-        Y = 0;
-        return false;
-      }
+      if (p[3] == 0.0 || p[5] == 0.0) return false;
       const double theta = (Long - p[6]) / p[5];
       const double r = (Lat - p[4]) / p[3];
       const double t = std::tan(theta);
       const double dy = r / std::sqrt(t * t + 1.0);
-      if (!RoundToPixel(Lat >= 0.0 ? p[2] + dy : p[2] - dy, Y)) {
-        X = 0;
-        Y = 0;
-        return false;
+      Y = Lat >= 0.0 ? p[2] + dy : p[2] - dy;
+      if (RoundConicRow) {
+        int32_t row = 0;
+        if (!RoundToPixel(Y, row)) return false;
+        Y = row;
       }
-      return StorePixel(t * (Y - p[2]) + p[1], Y, X, Y);
+      X = t * (Y - p[2]) + p[1];
+      return true;
     }
-    case cmMillerCylindrical: {
+    case cmMillerCylindrical:
       // A zero slope has no inverse; from 112.5 degrees on the logarithm is undefined.
-      if (FMillerPar[1][1] == 0.0 || FMillerPar[2][1] == 0.0 || !(std::fabs(Lat) < 112.5)) {
-        X = 0;
-        Y = 0;
-        return false;
-      }
-      return StorePixel(Long / 180.0 * Pi * FMillerPar[2][1] + FMillerPar[2][2],
-                        std::log(std::tan(Lat * DegToRad * 0.4 + Pi / 4.0)) * FMillerPar[1][1] + FMillerPar[1][2],
-                        X, Y);
-    }
+      if (FMillerPar[1][1] == 0.0 || FMillerPar[2][1] == 0.0 || !(std::fabs(Lat) < 112.5)) return false;
+      X = Long / 180.0 * Pi * FMillerPar[2][1] + FMillerPar[2][2];
+      Y = std::log(std::tan(Lat * DegToRad * 0.4 + Pi / 4.0)) * FMillerPar[1][1] + FMillerPar[1][2];
+      return true;
     case cmEquiRect:
-      return StorePixel(FLinToX[1] + FLinToX[2] * Lat + FLinToX[3] * Long,
-                        FLinToY[1] + FLinToY[2] * Lat + FLinToY[3] * Long, X, Y);
+      X = FLinToX[1] + FLinToX[2] * Lat + FLinToX[3] * Long;
+      Y = FLinToY[1] + FLinToY[2] * Lat + FLinToY[3] * Long;
+      return true;
     case cmUTM: {
       double northing = 0.0, easting = 0.0;
-      if (!GeoToUTM(Lat, Long, northing, easting)) {
-        X = 0;
-        Y = 0;
-        return false;
-      }
-      return StorePixel(FLinToX[1] + FLinToX[2] * northing + FLinToX[3] * easting,
-                        FLinToY[1] + FLinToY[2] * northing + FLinToY[3] * easting, X, Y);
+      if (!GeoToUTM(Lat, Long, northing, easting)) return false;
+      X = FLinToX[1] + FLinToX[2] * northing + FLinToX[3] * easting;
+      Y = FLinToY[1] + FLinToY[2] * northing + FLinToY[3] * easting;
+      return true;
     }
     default:
       return false;
   }
 }
 
-bool TMapCalibration::ParabolicPixel(double Lat, double Long, int32_t& X, int32_t& Y) const {
+bool TMapCalibration::ParabolicPixel(double Lat, double Long, double& X, double& Y, bool& Diverged) const {
   const TMatrix& m = FGratMat;
   const int32_t rows = m.GetNrRows();
   if (rows < 4) return false;
@@ -280,7 +294,10 @@ bool TMapCalibration::ParabolicPixel(double Lat, double Long, int32_t& X, int32_
       break;
     }
   }
-  return StorePixel(x, y, X, Y) && !diverged;
+  X = x;
+  Y = y;
+  Diverged = diverged;
+  return true;
 }
 
 bool TMapCalibration::CalcPixelCoordsUTM(double Northing, double Easting, int32_t& X, int32_t& Y) const {

@@ -109,6 +109,37 @@ TEST(CalibrationConvert, MillerWithZeroSlopeAndOutOfDomain) {
   }
 }
 
+// The unrounded position resamplers take, beside the rounded pixel.
+TEST(CalibrationConvert, UnroundedPixelPositionsByHand) {
+  TMapCalibration c;
+  c.SetCalibModel(cmEquiRect);
+  Access::LinToX(c) = {{10.25, 2, 0}};
+  Access::LinToY(c) = {{-3.75, 0, 0.5}};
+  double u = 0, v = 0;
+  ASSERT_TRUE(c.CalcPixelPos(1, 2, u, v));
+  EXPECT_DOUBLE_EQ(u, 12.25);
+  EXPECT_DOUBLE_EQ(v, -2.75);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(c.CalcPixelCoords(1, 2, x, y));
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, -3);
+
+  // Miller: 1000 pixels a radian of longitude about column 500; beyond 112.5 degrees
+  // of latitude there is no position.
+  c.SetCalibModel(cmMillerCylindrical);
+  auto& m = Access::MillerPar(c);
+  m[2][1] = 1000.0;
+  m[2][2] = 500.0;
+  m[1][1] = -2000.0;
+  m[1][2] = 3000.0;
+  ASSERT_TRUE(c.CalcPixelPos(0.0, 9.0, u, v));
+  EXPECT_NEAR(u, 500 + 1000 * 9 * std::numbers::pi / 180, 1e-9);
+  EXPECT_DOUBLE_EQ(v, 3000.0);
+  EXPECT_FALSE(c.CalcPixelPos(120.0, 0.0, u, v));
+  c.SetCalibModel(cmUndefined);
+  EXPECT_FALSE(c.CalcPixelPos(0.0, 0.0, u, v));
+}
+
 TEST(CalibrationConvert, ConicSingularPoints) {
   TMapCalibration c;
   c.SetCalibModel(cmConicConformal);
