@@ -10,27 +10,18 @@
 #include <vrkgeo.h>
 
 #include "apps/desk/main_window.h"
+#include "qt/pan_frames.h"
 
 namespace {
 
 using namespace vrk;
-
-// Counts the paint events of a widget.
-class TPaintCounter : public QObject {
- public:
-  int Count = 0;
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::Paint) ++Count;
-    return false;
-  }
-};
 
 // Window made, default map loaded, window shown and the map's widget painted once;
 // the window's destruction is outside the timing. Qt's libraries are loaded before.
 void BM_DeskStartToFirstPaint(benchmark::State& State) {
   for (auto _ : State) {
     auto window = std::make_unique<desk::TDeskWindow>();
-    TPaintCounter painted;
+    bench::TPaintCounter painted;
     window->Host().installEventFilter(&painted);
     window->resize(1200, 800);
     window->OpenDefaultMap();
