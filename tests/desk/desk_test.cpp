@@ -145,7 +145,7 @@ TEST_F(DeskTest, AFileThatCannotBeOpenedIsNamedAndLosesNothing) {
   ASSERT_TRUE(window->OpenFile(QString::fromStdString(MakeCalibratedMap())));
   map().AddLandMark(45, 20, 0);
   const TCalibData before = map().GetCalibData();
-  WriteWholeFile(dir.File("broken.jpg"), std::string("\xFF\xD8\xFF\xE0 not a picture", 20));
+  WriteWholeFile(dir.File("broken.jpg"), std::string("\xFF\xD8\xFF\xE0 not a picture"));
   WriteWholeFile(dir.File("empty.xml"), "<?xml version=\"1.0\"?>\n<nothing/>\n");
   for (const std::string& bad : {dir.File("missing.xml"), dir.File("broken.jpg"), dir.File("empty.xml")}) {
     SCOPED_TRACE(bad);
